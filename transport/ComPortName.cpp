@@ -1,0 +1,16 @@
+#include "transport/ComPortName.h"
+
+#include <cstdlib>
+
+std::string ComPortEnvironmentName(int portNumber)
+{
+    return "VEVOZI_COM" + std::to_string(portNumber);
+}
+
+std::string ComPortDevicePath(int portNumber)
+{
+    const char* configured = std::getenv(ComPortEnvironmentName(portNumber).c_str());
+    if (configured != nullptr && *configured != '\0')
+        return configured;
+    return "/dev/ttyUSB" + std::to_string(portNumber - 1);
+}
