@@ -8,6 +8,7 @@
 #include "transport/CSerial.h"
 
 #include <cstdint>
+#include <string>
 
 namespace modbus {
 constexpr int StatusOk = 0;
@@ -55,4 +56,4 @@ private:
 };
 
 // Readable words for a status, for logs and the command-line reader.
-const char* ModbusStatusText(int status);
+std::string ModbusStatusText(int status);

@@ -11,6 +11,7 @@
 //    waits until no transfer holds the port.
 //  - Failures never throw: they are return values, with LastError() kept for asking later.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -34,6 +35,8 @@ public:
     void Close();
     bool Read(unsigned count, uint8_t* buffer, unsigned& bytesRead);
     bool Write(unsigned count, const uint8_t* data);
+    // Drops bytes that arrived unasked (a late reply to an earlier request, line noise).
+    void PurgeInput();
 
     bool IsOpen() const;
     std::string LastError() const;
@@ -42,30 +45,25 @@ public:
     int PortNumber() const { return portNumber_; }
     void SetBaudRate(int baudRate) { baudRate_ = baudRate; }
     int BaudRate() const { return baudRate_; }
-    // Back to the initial line settings (8N1, no flow control); keeps port number and baud rate.
-    void ResetLineSettings();
 
 private:
-    enum class Transfer { Read, Write };
+    enum class Wait { Ready, TimedOut, Failed };
+    Wait WaitFor(short events, int timeoutMs);
     void SetError(const char* step, int errnoValue);
     void SetErrorText(std::string text);
+    void SetShortTransferText(const char* verb, unsigned done, unsigned requested);
     bool ConfigureLine(int fd);
-    bool TransferBytes(Transfer kind, unsigned count, uint8_t* bytes, unsigned& done);
-    void FailTransfer(int fd);
+    bool FailTransfer();
     void CloseLocked();
 
-    // Line settings; the only ones this port uses are 8N1, no parity check and no flow control.
+    // The line is always 8N1 without flow control; only these two settings vary.
     int portNumber_ = 0;
     int baudRate_ = InitialBaudRate;
-    uint8_t dataBits_ = 8;
-    bool parityCheck_ = false;
-    bool ctsFlowControl_ = false;
-    bool dsrFlowControl_ = false;
 
     // Held by a transfer for its whole length, and by Close, so that Close never
     // releases the descriptor under a transfer.
-    mutable std::mutex transferMutex_;
-    int fd_ = -1;
+    std::mutex transferMutex_;
+    std::atomic<int> fd_{-1};
 
     mutable std::mutex errorMutex_;
     std::string lastError_;

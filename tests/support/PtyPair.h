@@ -16,6 +16,7 @@ public:
     bool Valid() const { return master_ >= 0; }
     const std::string& SlavePath() const { return slavePath_; }
     int MasterFd() const { return master_; }
+    int SlaveKeepAliveFd() const { return slaveKeepAlive_; }
 
     void Send(const std::vector<uint8_t>& bytes);
     // Collects what the slave side wrote until `count` bytes arrived or the time ran out.

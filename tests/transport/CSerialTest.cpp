@@ -1,0 +1,240 @@
+#include "transport/CSerial.h"
+#include "transport/ComPortName.h"
+#include "tests/support/PtyPair.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+constexpr int TestPort = 11;
+
+class SerialOverPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.Valid());
+        ::setenv(ComPortEnvironmentName(TestPort).c_str(), pty.SlavePath().c_str(), 1);
+        port.SetPortNumber(TestPort);
+        port.SetBaudRate(9600);
+        ASSERT_TRUE(port.Open()) << port.LastError();
+    }
+    void TearDown() override { ::unsetenv(ComPortEnvironmentName(TestPort).c_str()); }
+
+    // Times one Read of `count` bytes.
+    milliseconds TimedRead(unsigned count, Bytes& out, bool& ok)
+    {
+        out.assign(count, 0);
+        unsigned got = 0;
+        const auto start = steady_clock::now();
+        ok = port.Read(count, out.data(), got);
+        const auto took = duration_cast<milliseconds>(steady_clock::now() - start);
+        out.resize(got);
+        return took;
+    }
+
+    PtyPair pty;
+    CSerial port;
+};
+} // namespace
+
+TEST(CSerialOpen, MissingDeviceFailsWithOpenComAndStaysClosed)
+{
+    ::setenv("VEVOZI_COM9", "/dev/does-not-exist-vevozi", 1);
+    CSerial port;
+    port.SetPortNumber(9);
+    EXPECT_FALSE(port.Open());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.LastError(),
+              "'OpenCom' failed with the following error: No such file or directory");
+    ::unsetenv("VEVOZI_COM9");
+}
+
+TEST(CSerialOpen, UnsupportedBaudRateFailsWithSetCommState)
+{
+    PtyPair pty;
+    ::setenv("VEVOZI_COM10", pty.SlavePath().c_str(), 1);
+    CSerial port;
+    port.SetPortNumber(10);
+    port.SetBaudRate(12345);
+    EXPECT_FALSE(port.Open());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.LastError(), "'SetCommState' failed with the following error: Invalid argument");
+    ::unsetenv("VEVOZI_COM10");
+}
+
+TEST_F(SerialOverPty, PortHeldByAnotherProgramFailsOpenCom)
+{
+    port.Close();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        CSerial holder;
+        holder.SetPortNumber(TestPort);
+        holder.SetBaudRate(9600);
+        const char state = holder.Open() ? 'y' : 'n';
+        (void)!::write(ready[1], &state, 1);
+        ::sleep(2);  // holds the port while the parent tries
+        ::_exit(0);
+    }
+    char state = 0;
+    ASSERT_EQ(::read(ready[0], &state, 1), 1);
+    ASSERT_EQ(state, 'y');
+    EXPECT_FALSE(port.Open());
+    EXPECT_EQ(port.LastError(), "'OpenCom' failed with the following error: Device or resource busy");
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(port.Open()) << "free again once the other program is gone: " << port.LastError();
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(SerialOverPty, OpenOnAnOpenPortReopensIt)
+{
+    EXPECT_TRUE(port.Open());
+    EXPECT_TRUE(port.IsOpen());
+}
+
+TEST_F(SerialOverPty, RawModePassesEveryByteUnchangedBothWays)
+{
+    const Bytes tricky{0x0D, 0x0A, 0x11, 0x13, 0x03, 0x04, 0x7F, 0xFF, 0x00, 0x1A};
+    ASSERT_TRUE(port.Write(static_cast<unsigned>(tricky.size()), tricky.data()));
+    EXPECT_EQ(pty.Receive(tricky.size(), milliseconds(500)), tricky);
+
+    pty.Send(tricky);
+    Bytes got;
+    bool ok = false;
+    TimedRead(static_cast<unsigned>(tricky.size()), got, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got, tricky);
+}
+
+TEST_F(SerialOverPty, ShortReadReturnsTrueWithCountAndText)
+{
+    pty.Send({1, 2, 3});
+    Bytes got;
+    bool ok = false;
+    const auto took = TimedRead(23, got, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got.size(), 3u);
+    EXPECT_EQ(port.LastError(), "Only 3 byte<s> received, but 23 requested.");
+    // The 20 ms interval clock ends the read soon after the last byte, not the total time-out.
+    EXPECT_LT(took.count(), 400);
+}
+
+TEST_F(SerialOverPty, SilentLineEndsReadAfterTotalTimeout)
+{
+    Bytes got;
+    bool ok = false;
+    const auto took = TimedRead(2, got, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(got.empty());
+    EXPECT_GE(took.count(), 1040);   // 1000 ms + 20 ms per requested byte
+    EXPECT_LT(took.count(), 1400);
+}
+
+TEST_F(SerialOverPty, IntervalClockStartsAtFirstByte)
+{
+    // Bytes 300 ms apart: the first arrive after a wait longer than the interval, which must
+    // not end the read; the gap after them does.
+    std::thread far([&] {
+        std::this_thread::sleep_for(milliseconds(300));
+        pty.Send({0xAA, 0xBB});
+        std::this_thread::sleep_for(milliseconds(300));
+        pty.Send({0xCC});
+    });
+    Bytes got;
+    bool ok = false;
+    const auto took = TimedRead(3, got, ok);
+    far.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got, (Bytes{0xAA, 0xBB}));
+    EXPECT_GE(took.count(), 290);
+    EXPECT_LT(took.count(), 550);
+}
+
+TEST_F(SerialOverPty, TransfersAreCutTo1024Bytes)
+{
+    pty.Send(Bytes(1500, 0x55));
+    Bytes got;
+    bool ok = false;
+    TimedRead(2000, got, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got.size(), 1024u);
+
+    pty.Send(Bytes(10, 0x66));  // the rest of the 1500 plus these are still queued
+    TimedRead(2000, got, ok);
+    EXPECT_EQ(port.LastError(), "Only 486 byte<s> received, but 1024 requested.");
+}
+
+TEST_F(SerialOverPty, ClosedPortFailsTransfersAndCloseIsHarmlessTwice)
+{
+    port.Close();
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    uint8_t byte = 0;
+    unsigned got = 7;
+    EXPECT_FALSE(port.Read(1, &byte, got));
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(port.LastError(), "'ReadFile' failed with the following error: Bad file descriptor");
+    EXPECT_FALSE(port.Write(1, &byte));
+    EXPECT_EQ(port.LastError(), "'WriteFile' failed with the following error: Bad file descriptor");
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(SerialOverPty, FailedWriteLeavesCleanQueuesForTheNextRead)
+{
+    pty.Send({0xDE, 0xAD});                 // stale bytes waiting in the input queue
+    std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_EQ(::tcflow(pty.SlaveKeepAliveFd(), TCOOFF), 0);  // the line stops taking output
+    const Bytes request{1, 2, 3, 4, 5, 6, 7, 8};
+    const auto start = steady_clock::now();
+    EXPECT_FALSE(port.Write(8, request.data()));
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    EXPECT_GE(took, 1080);                  // 1000 ms + 10 ms per byte
+    EXPECT_EQ(port.LastError(), "Only 0 byte<s> written, but 8 requested.");
+    ::tcflow(pty.SlaveKeepAliveFd(), TCOON);
+
+    pty.Send({0x01, 0x02});
+    Bytes got;
+    bool ok = false;
+    TimedRead(2, got, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got, (Bytes{0x01, 0x02})) << "bytes from before the failure must be gone";
+}
+
+TEST_F(SerialOverPty, HangUpOfTheFarEndFailsTheRead)
+{
+    pty.CloseMaster();
+    Bytes got;
+    bool ok = true;
+    const auto took = TimedRead(2, got, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_LT(took.count(), 500);
+    EXPECT_EQ(port.LastError().rfind("'ReadFile' failed with the following error: ", 0), 0u);
+    EXPECT_TRUE(port.IsOpen()) << "a failed transfer leaves closing to the caller";
+}
+
+TEST_F(SerialOverPty, CloseWaitsForTheTransferThatHoldsThePort)
+{
+    std::thread reader([&] {
+        Bytes got;
+        bool ok = false;
+        TimedRead(2, got, ok);   // silent line: about 1040 ms
+    });
+    std::this_thread::sleep_for(milliseconds(100));
+    const auto start = steady_clock::now();
+    port.Close();
+    const auto waited = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    reader.join();
+    EXPECT_GE(waited, 800);
+    EXPECT_FALSE(port.IsOpen());
+}

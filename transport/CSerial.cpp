@@ -1,0 +1,280 @@
+#include "transport/CSerial.h"
+
+#include "transport/ComPortName.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* StepOpen = "OpenCom";
+constexpr const char* StepLineState = "SetCommState";
+constexpr const char* StepRead = "ReadFile";
+constexpr const char* StepWrite = "WriteFile";
+constexpr const char* StepWait = "WaitForSingleObject";
+
+bool BaudToSpeed(int baud, speed_t& speed)
+{
+    static constexpr struct { int baud; speed_t speed; } Rates[] = {
+        {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+        {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+        {230400, B230400}, {460800, B460800}, {921600, B921600},
+    };
+    for (const auto& r : Rates) {
+        if (r.baud == baud) {
+            speed = r.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+int MillisecondsLeft(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+// DTR and RTS held inactive. A pseudo-terminal or a plain UART driver without modem lines
+// rejects the ioctl; that is no reason to refuse the port.
+void DropModemLines(int fd)
+{
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    (void)::ioctl(fd, TIOCMBIC, &lines);
+}
+} // namespace
+
+CSerial::CSerial() = default;
+
+CSerial::~CSerial()
+{
+    Close();
+}
+
+bool CSerial::IsOpen() const
+{
+    return fd_.load() >= 0;
+}
+
+std::string CSerial::LastError() const
+{
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    return lastError_;
+}
+
+void CSerial::SetErrorText(std::string text)
+{
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    lastError_ = std::move(text);
+}
+
+void CSerial::SetError(const char* step, int errnoValue)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "'%s' failed with the following error: %s", step,
+                  std::strerror(errnoValue));
+    SetErrorText(text);
+}
+
+void CSerial::SetShortTransferText(const char* verb, unsigned done, unsigned requested)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "Only %u byte<s> %s, but %u requested.", done, verb, requested);
+    SetErrorText(text);
+}
+
+bool CSerial::Open()
+{
+    Close();
+    std::lock_guard<std::mutex> lock(transferMutex_);
+
+    const std::string path = ComPortDevicePath(portNumber_);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(StepOpen, errno);
+        return false;
+    }
+    fd_ = fd;
+    // Another program holding the port makes the lock fail: the port is ours alone or not at
+    // all. TIOCEXCL keeps out programs that do not take the lock (root still passes it).
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        SetError(StepOpen, errno == EWOULDBLOCK ? EBUSY : errno);
+        CloseLocked();
+        return false;
+    }
+    (void)::ioctl(fd, TIOCEXCL);
+    if (!ConfigureLine(fd)) {
+        CloseLocked();
+        return false;
+    }
+    DropModemLines(fd);
+    // Bytes that reached the device before we owned it belong to nobody's request.
+    ::tcflush(fd, TCIOFLUSH);
+    return true;
+}
+
+bool CSerial::ConfigureLine(int fd)
+{
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) {
+        SetError(StepLineState, errno);
+        return false;
+    }
+    speed_t speed{};
+    if (!BaudToSpeed(baudRate_, speed)) {
+        SetError(StepLineState, EINVAL);
+        return false;
+    }
+    // Raw bytes: no echo, no line editing, no CR/LF translation, no XON/XOFF.
+    ::cfmakeraw(&tio);
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    // Reads never block in the driver: poll() provides the time-outs.
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 ||
+        ::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        SetError(StepLineState, errno);
+        return false;
+    }
+    return true;
+}
+
+void CSerial::Close()
+{
+    std::lock_guard<std::mutex> lock(transferMutex_);
+    CloseLocked();
+}
+
+void CSerial::CloseLocked()
+{
+    const int fd = fd_.exchange(-1);
+    if (fd < 0)
+        return;
+    // Exclusive mode outlives our descriptor when someone else keeps the device open.
+    (void)::ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
+CSerial::Wait CSerial::WaitFor(short events, int timeoutMs)
+{
+    pollfd p{fd_.load(), events, 0};
+    for (;;) {
+        const int r = ::poll(&p, 1, timeoutMs);
+        if (r > 0)
+            break;
+        if (r == 0)
+            return Wait::TimedOut;
+        if (errno != EINTR) {
+            SetError(StepWait, errno);
+            return Wait::Failed;
+        }
+    }
+    if (p.revents & events)
+        return Wait::Ready;
+    // Hang-up or error without data: the device went away (an unplugged adapter).
+    SetError(events == POLLIN ? StepRead : StepWrite, (p.revents & POLLNVAL) ? EBADF : EIO);
+    return Wait::Failed;
+}
+
+bool CSerial::FailTransfer()
+{
+    // Whatever half a frame sits in the queues would only confuse the next exchange.
+    ::tcflush(fd_.load(), TCIOFLUSH);
+    return false;
+}
+
+bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
+{
+    bytesRead = 0;
+    std::lock_guard<std::mutex> lock(transferMutex_);
+    const int fd = fd_.load();
+    if (fd < 0) {
+        SetError(StepRead, EBADF);
+        return false;
+    }
+    count = std::min(count, MaxTransferBytes);
+    // The whole read may take 1000 ms plus 20 ms per requested byte; once the first byte is
+    // in, 20 ms of silence also ends it.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(
+        ReadTotalTimeoutConstantMs + ReadTotalTimeoutPerByteMs * static_cast<int>(count));
+    unsigned got = 0;
+    while (got < count) {
+        int waitMs = MillisecondsLeft(deadline);
+        if (got > 0)
+            waitMs = std::min(waitMs, ReadIntervalTimeoutMs);
+        const Wait w = WaitFor(POLLIN, waitMs);
+        if (w == Wait::TimedOut)
+            break;
+        if (w == Wait::Failed)
+            return FailTransfer();
+        const ssize_t n = ::read(fd, buffer + got, count - got);
+        if (n > 0) {
+            got += static_cast<unsigned>(n);
+        } else if (n == 0) {
+            SetError(StepRead, EIO);   // end of file on a terminal: the far end hung up
+            return FailTransfer();
+        } else if (errno != EAGAIN && errno != EINTR) {
+            SetError(StepRead, errno);
+            return FailTransfer();
+        }
+    }
+    bytesRead = got;
+    if (got != count)
+        SetShortTransferText("received", got, count);
+    return true;
+}
+
+bool CSerial::Write(unsigned count, const uint8_t* data)
+{
+    std::lock_guard<std::mutex> lock(transferMutex_);
+    const int fd = fd_.load();
+    if (fd < 0) {
+        SetError(StepWrite, EBADF);
+        return false;
+    }
+    count = std::min(count, MaxTransferBytes);
+    // 1000 ms plus 10 ms per byte for the whole write.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(
+        WriteTotalTimeoutConstantMs + WriteTotalTimeoutPerByteMs * static_cast<int>(count));
+    unsigned sent = 0;
+    while (sent < count) {
+        const Wait w = WaitFor(POLLOUT, MillisecondsLeft(deadline));
+        if (w == Wait::TimedOut)
+            break;
+        if (w == Wait::Failed)
+            return FailTransfer();
+        const ssize_t n = ::write(fd, data + sent, count - sent);
+        if (n > 0) {
+            sent += static_cast<unsigned>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            SetError(StepWrite, errno);
+            return FailTransfer();
+        }
+    }
+    if (sent != count) {
+        SetShortTransferText("written", sent, count);
+        // The part that went out is half a frame: the rest must not follow it later.
+        return FailTransfer();
+    }
+    return true;
+}
+
+void CSerial::PurgeInput()
+{
+    std::lock_guard<std::mutex> lock(transferMutex_);
+    const int fd = fd_.load();
+    if (fd >= 0)
+        ::tcflush(fd, TCIFLUSH);
+}
