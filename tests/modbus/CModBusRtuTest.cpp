@@ -1,0 +1,247 @@
+#include "modbus/CModBusRtu.h"
+#include "modbus/Crc16.h"
+#include "transport/ComPortName.h"
+#include "tests/support/PtyPair.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace std::chrono;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+constexpr int TestPort = 12;
+
+Bytes WithCrc(Bytes frame)
+{
+    const uint16_t crc = Crc16(static_cast<uint8_t>(frame.size()), frame.data());
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+    return frame;
+}
+
+// A read reply: address, function, byte count, data, CRC.
+Bytes ReadReply(uint8_t function, const Bytes& data)
+{
+    Bytes frame{0xF8, function, static_cast<uint8_t>(data.size())};
+    frame.insert(frame.end(), data.begin(), data.end());
+    return WithCrc(frame);
+}
+
+Bytes Counting(std::size_t n, uint8_t from = 1)
+{
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(from + i);
+    return b;
+}
+
+class ModbusOverPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.Valid());
+        ::setenv(ComPortEnvironmentName(TestPort).c_str(), pty.SlavePath().c_str(), 1);
+        ASSERT_TRUE(master.OpenPort(TestPort, 9600)) << master.Port().LastError();
+    }
+    void TearDown() override { ::unsetenv(ComPortEnvironmentName(TestPort).c_str()); }
+
+    // Runs `operation` while the far end takes a request of `requestBytes` and answers `reply`.
+    int Exchange(const std::function<int()>& operation, std::size_t requestBytes, const Bytes& reply)
+    {
+        auto peer = std::async(std::launch::async, [&] {
+            Bytes got = pty.Receive(requestBytes, milliseconds(2000));
+            if (!reply.empty())
+                pty.Send(reply);
+            return got;
+        });
+        const int status = operation();
+        request = peer.get();
+        return status;
+    }
+
+    PtyPair pty;
+    CModBusRtu master;
+    Bytes request;
+};
+
+struct RequestCase {
+    const char* name;
+    std::function<int(CModBusRtu&)> operation;
+    Bytes expectedRequest;
+    Bytes reply;
+};
+
+Bytes Payload(std::size_t n) { return Counting(n, 0x10); }
+} // namespace
+
+TEST_F(ModbusOverPty, EachOperationSendsItsExactRequestAndAcceptsItsReply)
+{
+    MeasurementRecord record{};
+    ParameterBlock params{};
+    InternalBlock internal{};
+    ParameterPayload paramPayload{};
+    InternalPayload internalPayload{};
+    const Bytes p8 = Payload(8), p18 = Payload(18);
+    std::copy(p8.begin(), p8.end(), paramPayload.begin());
+    std::copy(p18.begin(), p18.end(), internalPayload.begin());
+
+    Bytes writeParams{0xF8, 0x10, 0x00, 0x00, 0x00, 0x04, 0x08};
+    writeParams.insert(writeParams.end(), p8.begin(), p8.end());
+    Bytes writeInternal{0xF8, 0x46, 0x4B, 0x19, 0x00, 0x0D, 0x00, 0x09, 0x12};
+    writeInternal.insert(writeInternal.end(), p18.begin(), p18.end());
+
+    const std::vector<RequestCase> cases = {
+        {"ReadMeasurement", [&](CModBusRtu& m) { return m.ReadMeasurement(record); },
+         {0xF8, 0x04, 0x00, 0x00, 0x00, 0x0A, 0x64, 0x64}, ReadReply(0x04, Counting(20))},
+        {"ReadParameters", [&](CModBusRtu& m) { return m.ReadParameters(params); },
+         {0xF8, 0x03, 0x00, 0x00, 0x00, 0x07, 0x10, 0x61}, ReadReply(0x03, Counting(14))},
+        {"ReadInternalParameters", [&](CModBusRtu& m) { return m.ReadInternalParameters(internal); },
+         WithCrc({0xF8, 0x43, 0x4B, 0x19, 0x00, 0x00, 0x00, 0x16}), ReadReply(0x43, Counting(44))},
+        {"WriteParameters", [&](CModBusRtu& m) { return m.WriteParameters(paramPayload); },
+         WithCrc(writeParams), WithCrc({0xF8, 0x10, 0x00, 0x00, 0x00, 0x04})},
+        {"WriteInternalParameters",
+         [&](CModBusRtu& m) { return m.WriteInternalParameters(internalPayload); },
+         WithCrc(writeInternal), WithCrc({0xF8, 0x46, 0x00, 0x0D, 0x00, 0x09})},
+        {"ResetEnergy", [&](CModBusRtu& m) { return m.ResetEnergy(); }, {0xF8, 0x42, 0xC2, 0x41},
+         {0xF8, 0x42, 0xC2, 0x41}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = Exchange([&] { return c.operation(master); }, c.expectedRequest.size(),
+                                    c.reply);
+        EXPECT_EQ(request, c.expectedRequest);
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_EQ(Bytes(record.begin(), record.end()), Counting(20));
+    EXPECT_EQ(Bytes(params.begin(), params.end()), Counting(14));
+    EXPECT_EQ(Bytes(internal.begin(), internal.end()), Counting(44));
+}
+
+TEST_F(ModbusOverPty, CalibrateWaitsThreeSecondsThenReadsTheQueuedReply)
+{
+    const auto start = steady_clock::now();
+    const int status = Exchange([&] { return master.Calibrate(); }, 6,
+                                WithCrc({0xF8, 0x41, 0x4B, 0x19}));
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    EXPECT_EQ(request, WithCrc({0xF8, 0x41, 0x4B, 0x19}));
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(took, 3000);
+    EXPECT_LT(took, 3500);
+}
+
+TEST(ModbusCalibrate, FailedWriteStillPausesThenReportsPortFailure)
+{
+    CModBusRtu master;   // never opened: the write fails
+    const auto start = steady_clock::now();
+    EXPECT_EQ(master.Calibrate(), -1);
+    EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - start).count(), 3000);
+}
+
+TEST(ModbusOpenPort, MissingDeviceFailsAndLeavesThePortClosed)
+{
+    ::setenv("VEVOZI_COM8", "/dev/does-not-exist-vevozi", 1);
+    CModBusRtu master;
+    EXPECT_FALSE(master.OpenPort(8, 9600));
+    EXPECT_FALSE(master.Port().IsOpen());
+    EXPECT_EQ(master.Port().BaudRate(), 9600);
+    ::unsetenv("VEVOZI_COM8");
+}
+
+namespace {
+struct ReplyCase {
+    const char* name;
+    Bytes reply;
+    int status;
+    bool recordChanged;
+};
+} // namespace
+
+TEST_F(ModbusOverPty, ReplyCheckStatuses)
+{
+    Bytes flipped = ReadReply(0x04, Counting(20));
+    flipped[7] ^= 0x10;
+    Bytes oneShort = ReadReply(0x04, Counting(20));
+    oneShort.pop_back();
+    Bytes function80 = ReadReply(0x80, Counting(20));
+    Bytes otherAddress{0x01, 0x04, 20};
+    {
+        const Bytes data = Counting(20);
+        otherAddress.insert(otherAddress.end(), data.begin(), data.end());
+        otherAddress = WithCrc(otherAddress);
+    }
+    Bytes oversizedCount = ReadReply(0x04, Counting(20));
+    oversizedCount[2] = 0xFF;
+    {
+        Bytes f(oversizedCount.begin(), oversizedCount.end() - 2);
+        oversizedCount = WithCrc(f);
+    }
+
+    const std::vector<ReplyCase> cases = {
+        {"exception 2 with any CRC bytes", {0xF8, 0x84, 0x02, 0x00, 0x00}, 2, false},
+        {"exception 0xFF", {0xF8, 0xFF, 0x05, 0x12, 0x34}, 5, false},
+        {"function 0x80 is a normal reply", function80, 0, true},
+        {"one byte short", oneShort, -2, false},
+        {"one flipped bit", flipped, -3, false},
+        {"another address is accepted", otherAddress, 0, true},
+        {"byte count beyond the block copies only the block", oversizedCount, 0, true},
+        {"exception header without its code", {0xF8, 0x84}, -2, false},
+        {"exception code 0 is no success", {0xF8, 0x84, 0x00, 0x11, 0x22}, -3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasurementRecord record;
+        record.fill(0xEE);
+        const int status = Exchange([&] { return master.ReadMeasurement(record); }, 8, c.reply);
+        EXPECT_EQ(status, c.status);
+        if (c.recordChanged)
+            EXPECT_EQ(Bytes(record.begin(), record.end()), Counting(20));
+        else
+            EXPECT_EQ(Bytes(record.begin(), record.end()), Bytes(20, 0xEE));
+    }
+}
+
+TEST_F(ModbusOverPty, SilentModuleGivesShortReplyAfterBothTimeouts)
+{
+    MeasurementRecord record{};
+    const auto start = steady_clock::now();
+    const int status = Exchange([&] { return master.ReadMeasurement(record); }, 8, {});
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    EXPECT_EQ(status, -2);
+    // Header: 1000 + 2 x 20 ms; body: 1000 + 23 x 20 ms.
+    EXPECT_GE(took, 2500);
+    EXPECT_LT(took, 3000);
+}
+
+TEST_F(ModbusOverPty, ExceptionToInternalReadLeavesTheBlockUntouched)
+{
+    InternalBlock block;
+    block.fill(0x5A);
+    const int status = Exchange([&] { return master.ReadInternalParameters(block); }, 10,
+                                WithCrc({0xF8, 0xC3, 0x03}));
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(Bytes(block.begin(), block.end()), Bytes(44, 0x5A));
+}
+
+TEST_F(ModbusOverPty, LateReplyToAnEarlierRequestIsNotTakenForTheNextOne)
+{
+    pty.Send(ReadReply(0x04, Counting(20, 0x80)));   // arrives unasked before the request
+    std::this_thread::sleep_for(milliseconds(50));
+    MeasurementRecord record{};
+    const int status = Exchange([&] { return master.ReadMeasurement(record); }, 8,
+                                ReadReply(0x04, Counting(20)));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Bytes(record.begin(), record.end()), Counting(20));
+}
+
+TEST_F(ModbusOverPty, ClosedPortFailsWithoutReading)
+{
+    master.Port().Close();
+    MeasurementRecord record{};
+    EXPECT_EQ(master.ReadMeasurement(record), -1);
+    EXPECT_EQ(master.ResetEnergy(), -1);
+}
