@@ -1,0 +1,23 @@
+#pragma once
+// What a worker may do with the main window. Every call may come from the worker's own
+// thread; the window hands it to its own thread in the order given and, where the user must
+// answer, blocks the worker until the user has.
+#include "app/GaugeId.h"
+#include "dialogs/InternalTexts.h"
+#include "dialogs/ParameterValues.h"
+
+#include <string>
+
+class IMainView {
+public:
+    virtual ~IMainView() = default;
+    virtual const Gauges& DisplayGauges() = 0;
+    // A message box titled with the application's name; returns once the user pressed OK.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // The parameter settings dialog; true and the edited values on OK.
+    virtual bool EditParameters(ParameterValues& values) = 0;
+    // The internal parameters dialog; true and the edited texts on OK.
+    virtual bool EditInternalParameters(InternalTexts& texts) = 0;
+    // Tells whoever watches the console why the port did not open (the box says only that).
+    virtual void ReportOpenFailure(const std::string& detail) = 0;
+};

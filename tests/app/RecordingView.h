@@ -1,0 +1,97 @@
+#pragma once
+// A window stand-in for the workers: records what they show, answers dialogs as told.
+#include "app/IMainView.h"
+
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class RecordingGauge : public IGauge {
+public:
+    void SetValue(double v) override { Log("value " + Num(v)); value = v; }
+    void SetPrecision(int p) override { Log("precision " + std::to_string(p)); precision = p; }
+    void SetUnitsText(const std::string& u) override { Log("units " + u); units = u; }
+    void SetFontColor(uint32_t c) override { Log("color " + std::to_string(c)); color = c; }
+
+    std::vector<std::string> Calls()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
+    void ClearCalls()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_.clear();
+    }
+
+    double value = 0;
+    int precision = -1;
+    std::string units;
+    uint32_t color = 0;
+
+private:
+    static std::string Num(double v)
+    {
+        std::ostringstream s;
+        s << v;
+        return s.str();
+    }
+    void Log(const std::string& call)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_.push_back(call);
+    }
+    std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+class RecordingView : public IMainView {
+public:
+    RecordingView()
+    {
+        for (std::size_t i = 0; i < GaugeCount; ++i)
+            gauges_[i] = &recorders[i];
+    }
+    const Gauges& DisplayGauges() override { return gauges_; }
+    void ShowMessage(const std::string& text) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        messages_.push_back(text);
+    }
+    bool EditParameters(ParameterValues& values) override
+    {
+        shownParameters = values;
+        ++parameterDialogs;
+        return editParameters ? editParameters(values) : false;
+    }
+    bool EditInternalParameters(InternalTexts& texts) override
+    {
+        shownTexts = texts;
+        ++internalDialogs;
+        return editTexts ? editTexts(texts) : false;
+    }
+    void ReportOpenFailure(const std::string& detail) override { openFailures.push_back(detail); }
+
+    std::vector<std::string> Messages()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
+    }
+    RecordingGauge& Gauge(GaugeId id) { return recorders[static_cast<std::size_t>(id)]; }
+
+    std::function<bool(ParameterValues&)> editParameters;
+    std::function<bool(InternalTexts&)> editTexts;
+    ParameterValues shownParameters;
+    InternalTexts shownTexts;
+    int parameterDialogs = 0;
+    int internalDialogs = 0;
+    std::vector<std::string> openFailures;
+    RecordingGauge recorders[GaugeCount];
+
+private:
+    Gauges gauges_{};
+    std::mutex mutex_;
+    std::vector<std::string> messages_;
+};
