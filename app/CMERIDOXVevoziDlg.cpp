@@ -1,0 +1,282 @@
+#include "app/CMERIDOXVevoziDlg.h"
+
+#include "app/CalibrationCommands.h"
+#include "app/GuiThread.h"
+#include "app/MeasurementLoop.h"
+#include "app/Messages.h"
+#include "app/MeterCommands.h"
+#include "dialogs/CComSetDlg.h"
+#include "dialogs/CDlgParameterSet.h"
+#include "dialogs/CDlgParameterSetIn.h"
+#include "dialogs/CDlgPassword.h"
+#include "dialogs/DialogControls.h"
+#include "dialogs/DialogFonts.h"
+#include "display/ValueDisplay.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <iostream>
+
+namespace {
+constexpr int WindowWidthDu = 312;
+constexpr int WindowHeightDu = 170;
+constexpr int FontPoints = 12;
+constexpr const char* WindowFont = "Times New Roman";
+constexpr const char* StartCaption = "Start Measure";
+constexpr const char* ExitCaption = "Exit Measure";
+
+struct GaugePlace {
+    DuRect gauge;
+    DuRect caption;
+};
+// In the order of GaugeId.
+constexpr std::array<GaugePlace, GaugeCount> GaugePlaces{{
+    {{13, 15, 100, 32}, {54, 48, 57, 8}},
+    {{121, 15, 104, 32}, {162, 47, 60, 8}},
+    {{13, 66, 100, 32}, {53, 99, 56, 8}},
+    {{121, 66, 104, 32}, {162, 99, 59, 8}},
+    {{13, 116, 100, 32}, {54, 149, 56, 8}},
+    {{121, 116, 104, 32}, {156, 148, 68, 8}},
+}};
+
+constexpr DuRect CancelPlace{246, 142, 50, 14};
+constexpr DuRect OperateAreaPlace{237, 3, 68, 160};
+constexpr DuRect DisplayAreaPlace{7, 3, 224, 160};
+constexpr DuRect ClearEnergyPlace{246, 56, 50, 14};
+constexpr DuRect SetParametersPlace{246, 77, 50, 14};
+constexpr DuRect CalibratePlace{246, 99, 50, 14};
+constexpr DuRect SetParameterInPlace{246, 121, 50, 14};
+constexpr DuRect MeasurePlace{246, 35, 50, 14};
+constexpr DuRect SetComPlace{246, 14, 50, 14};
+} // namespace
+
+QString CMERIDOXVevoziDlg::BaseTitle()
+{
+    return QStringLiteral("MERIDOX Vevozi - Havelstone Electronic Technology Co.,Ltd");
+}
+
+CMERIDOXVevoziDlg::CMERIDOXVevoziDlg(QWidget* parent)
+    : QDialog(parent), icon_(QStringLiteral(":/vevozi.png"))
+{
+    for (std::size_t i = 0; i < GaugeCount; ++i)
+        gaugeRefs_[i] = &gauges_[i];
+    BuildLayout();
+    setWindowIcon(icon_);
+    setWindowTitle(BaseTitle());
+}
+
+CMERIDOXVevoziDlg::~CMERIDOXVevoziDlg()
+{
+    // Calls a worker queued for the gauges must not outlive their widgets.
+    for (auto& gauge : gauges_)
+        gauge.Bind(nullptr);
+}
+
+QPushButton* CMERIDOXVevoziDlg::MakeButton(const char* caption, void (CMERIDOXVevoziDlg::*handler)())
+{
+    QPushButton* button = new QPushButton(QString::fromUtf8(caption), this);
+    button->setAccessibleName(button->text());
+    // Enter presses the focused button, never "the default": the window has no OK.
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, handler);
+    return button;
+}
+
+void CMERIDOXVevoziDlg::BuildLayout()
+{
+    const DialogUnits units = SetUpDialogFrame(*this, BaseTitle(), DialogFont(WindowFont, FontPoints),
+                                               WindowWidthDu, WindowHeightDu);
+    // A top-level window of its own with a minimise box and no maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    cancelButton_ = MakeButton("Cancel", &CMERIDOXVevoziDlg::reject);
+    units.Place(*cancelButton_, CancelPlace);
+
+    auto* operateArea = new QGroupBox(QStringLiteral("Operate Area"), this);
+    units.Place(*operateArea, OperateAreaPlace);
+
+    for (std::size_t i = 0; i < GaugeCount; ++i) {
+        displays_[i] = new ValueDisplay(this);
+        displays_[i]->setCaption(QString::fromUtf8(GaugeStartSettings[i].caption));
+        displays_[i]->setUnitsText(QString::fromUtf8(GaugeStartSettings[i].units));
+        displays_[i]->setPrecision(GaugeStartSettings[i].precision);
+        displays_[i]->setFocusPolicy(Qt::TabFocus);
+        units.Place(*displays_[i], GaugePlaces[i].gauge);
+        gauges_[i].Bind(displays_[i]);
+    }
+    for (std::size_t i = 0; i < GaugeCount; ++i)
+        AddLabel(*this, units, QString::fromUtf8(GaugeStartSettings[i].caption), GaugePlaces[i].caption);
+
+    auto* displayArea = new QGroupBox(QStringLiteral("Display Area"), this);
+    units.Place(*displayArea, DisplayAreaPlace);
+    // The frames stay behind the controls they frame.
+    displayArea->lower();
+    operateArea->lower();
+
+    clearEnergyButton_ = MakeButton("Clear Energy", &CMERIDOXVevoziDlg::OnClearEnergy);
+    units.Place(*clearEnergyButton_, ClearEnergyPlace);
+    setParametersButton_ = MakeButton("Set Parameters", &CMERIDOXVevoziDlg::OnSetParameters);
+    units.Place(*setParametersButton_, SetParametersPlace);
+    calibrateButton_ = MakeButton("Calibrate", &CMERIDOXVevoziDlg::OnCalibrate);
+    units.Place(*calibrateButton_, CalibratePlace);
+    setParameterInButton_ = MakeButton("Set Parameter In", &CMERIDOXVevoziDlg::OnSetParameterIn);
+    units.Place(*setParameterInButton_, SetParameterInPlace);
+    measureButton_ = MakeButton(StartCaption, &CMERIDOXVevoziDlg::OnStartMeasure);
+    units.Place(*measureButton_, MeasurePlace);
+    setComButton_ = MakeButton("Set COM Port", &CMERIDOXVevoziDlg::OnSetComPort);
+    units.Place(*setComButton_, SetComPlace);
+
+    for (QPushButton* b : {clearEnergyButton_, setParametersButton_, calibrateButton_,
+                           setParameterInButton_, measureButton_})
+        b->setEnabled(false);
+    setParameterInButton_->hide();
+
+    ChainTabOrder({cancelButton_, displays_[0], displays_[1], displays_[2], displays_[3],
+                   displays_[4], displays_[5], clearEnergyButton_, setParametersButton_,
+                   calibrateButton_, setParameterInButton_, measureButton_, setComButton_});
+    cancelButton_->setFocus();
+}
+
+void CMERIDOXVevoziDlg::EnableButtons(bool enable)
+{
+    for (QPushButton* b : {setComButton_, measureButton_, clearEnergyButton_, setParametersButton_,
+                           calibrateButton_, cancelButton_})
+        b->setEnabled(enable);
+}
+
+void CMERIDOXVevoziDlg::done(int result)
+{
+    if (!cancelButton_->isEnabled() || result != QDialog::Rejected)
+        return;
+    QDialog::done(result);
+}
+
+void CMERIDOXVevoziDlg::OnSetComPort()
+{
+    CComSetDlg dialog(this);
+    dialog.SetPortSettings(settings_.portNumber, settings_.baudRate);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    settings_.portNumber = dialog.PortNumber();
+    settings_.baudRate = dialog.BaudRate();
+    setWindowTitle(BaseTitle() + QStringLiteral("  COM%1, %2").arg(settings_.portNumber).arg(settings_.baudRate));
+    for (QPushButton* b : {measureButton_, clearEnergyButton_, setParametersButton_,
+                           calibrateButton_, setParameterInButton_})
+        b->setEnabled(true);
+}
+
+void CMERIDOXVevoziDlg::OnStartMeasure()
+{
+    if (measuring_.load()) {
+        measuring_ = false;   // the worker ends after its turn
+        return;
+    }
+    // Stopping: the last worker still holds the port; a second one must not start.
+    if (workerRunning_)
+        return;
+    measuring_ = true;
+    EnableButtons(false);
+    measureButton_->setText(QString::fromUtf8(ExitCaption));
+    measureButton_->setEnabled(true);
+    const PortSettings settings = settings_;
+    StartWorker([this, settings] { MeasurementLoop(master_, settings, measuring_, *this).Run(); },
+                [this] {
+                    EnableButtons(true);
+                    measuring_ = false;
+                    measureButton_->setText(QString::fromUtf8(StartCaption));
+                });
+}
+
+void CMERIDOXVevoziDlg::RunCommand(void (*flow)(const CommandContext&))
+{
+    EnableButtons(false);
+    const CommandContext ctx{master_, settings_, *this};
+    StartWorker([flow, ctx] { flow(ctx); }, [this] { EnableButtons(true); });
+}
+
+void CMERIDOXVevoziDlg::StartWorker(std::function<void()> job, std::function<void()> ending)
+{
+    workerRunning_ = true;
+    auto finish = [this, ending] {
+        workerRunning_ = false;
+        ending();
+    };
+    const bool started = worker_.Start([this, job, finish] {
+        job();
+        // Every ending step happens together, on this window's thread.
+        QMetaObject::invokeMethod(this, finish, Qt::QueuedConnection);
+    });
+    if (!started) {
+        ShowMessage(msg::WorkerNotStarted);
+        finish();
+    }
+}
+
+void CMERIDOXVevoziDlg::OnClearEnergy()
+{
+    RunCommand(&RunClearEnergy);
+}
+
+void CMERIDOXVevoziDlg::OnSetParameters()
+{
+    RunCommand(&RunSetParameters);
+}
+
+void CMERIDOXVevoziDlg::OnCalibrate()
+{
+    CDlgPassword password(this);
+    if (password.exec() != QDialog::Accepted)
+        return;
+    RunCommand(&RunCalibrate);
+}
+
+void CMERIDOXVevoziDlg::OnSetParameterIn()
+{
+    RunCommand(&RunSetParameterIn);
+}
+
+void CMERIDOXVevoziDlg::ShowMessage(const std::string& text)
+{
+    RunOnGuiThreadAndWait(this, [this, &text] {
+        QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                        QString::fromStdString(text), QMessageBox::Ok, this);
+        box.exec();
+    });
+}
+
+bool CMERIDOXVevoziDlg::EditParameters(ParameterValues& values)
+{
+    bool accepted = false;
+    RunOnGuiThreadAndWait(this, [this, &values, &accepted] {
+        CDlgParameterSet dialog(this);
+        dialog.SetValues(values);
+        accepted = dialog.exec() == QDialog::Accepted;
+        if (accepted)
+            values = dialog.Values();
+    });
+    return accepted;
+}
+
+bool CMERIDOXVevoziDlg::EditInternalParameters(InternalTexts& texts)
+{
+    bool accepted = false;
+    RunOnGuiThreadAndWait(this, [this, &texts, &accepted] {
+        CDlgParameterSetIn dialog(this);
+        dialog.SetTexts(texts);
+        accepted = dialog.exec() == QDialog::Accepted;
+        if (accepted)
+            texts = dialog.Texts();
+    });
+    return accepted;
+}
+
+void CMERIDOXVevoziDlg::ReportOpenFailure(const std::string& detail)
+{
+    std::cerr << "vevozi: " << detail << std::endl;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The main window: six readouts, the button column, the Port settings, the measuring flag and
+// the one Modbus master. Every exchange with the module runs on a worker; the worker reaches
+// the window only through IMainView, whose calls this window carries to its own thread.
+#include "app/IMainView.h"
+#include "app/PortSettings.h"
+#include "app/WorkerThread.h"
+#include "display/CIanalogdisplayx.h"
+#include "modbus/CModBusRtu.h"
+
+#include <QDialog>
+#include <QIcon>
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+class QPushButton;
+class ValueDisplay;
+struct CommandContext;
+
+class CMERIDOXVevoziDlg : public QDialog, public IMainView {
+    Q_OBJECT
+public:
+    explicit CMERIDOXVevoziDlg(QWidget* parent = nullptr);
+    ~CMERIDOXVevoziDlg() override;
+
+    // Buttons 1003, 1002, 3, 4, 6 and 2; button 7 keeps its state.
+    void EnableButtons(bool enable);
+
+    void OnSetComPort();
+    void OnStartMeasure();
+    void OnClearEnergy();
+    void OnSetParameters();
+    void OnCalibrate();
+    void OnSetParameterIn();
+
+    // IMainView, callable from the worker.
+    const Gauges& DisplayGauges() override { return gaugeRefs_; }
+    void ShowMessage(const std::string& text) override;
+    bool EditParameters(ParameterValues& values) override;
+    bool EditInternalParameters(InternalTexts& texts) override;
+    void ReportOpenFailure(const std::string& detail) override;
+
+    const PortSettings& Settings() const { return settings_; }
+    bool IsMeasuring() const { return measuring_.load(); }
+    bool WorkerRunning() const { return workerRunning_; }
+
+    static QString BaseTitle();
+
+public slots:
+    // The window ends only through its Cancel command, and never while a worker runs.
+    void done(int result) override;
+
+private:
+    void BuildLayout();
+    QPushButton* MakeButton(const char* caption, void (CMERIDOXVevoziDlg::*handler)());
+    // Disables the buttons, runs `flow` on the worker, and gives everything back on this
+    // thread in one step once it ends.
+    void RunCommand(void (*flow)(const CommandContext&));
+    void StartWorker(std::function<void()> job, std::function<void()> ending);
+
+    QIcon icon_;
+    std::array<ValueDisplay*, GaugeCount> displays_{};
+    std::array<CIanalogdisplayx, GaugeCount> gauges_;
+    Gauges gaugeRefs_{};
+
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* setComButton_ = nullptr;
+    QPushButton* measureButton_ = nullptr;
+    QPushButton* clearEnergyButton_ = nullptr;
+    QPushButton* setParametersButton_ = nullptr;
+    QPushButton* calibrateButton_ = nullptr;
+    QPushButton* setParameterInButton_ = nullptr;
+
+    PortSettings settings_;
+    std::atomic<bool> measuring_{false};
+    bool workerRunning_ = false;   // from a worker's start until its ending steps ran here
+    CModBusRtu master_;
+    // Last, so that it is joined before anything a worker uses goes away.
+    WorkerThread worker_;
+};
