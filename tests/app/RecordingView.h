@@ -10,10 +10,16 @@
 
 class RecordingGauge : public IGauge {
 public:
-    void SetValue(double v) override { Log("value " + Num(v)); value = v; }
-    void SetPrecision(int p) override { Log("precision " + std::to_string(p)); precision = p; }
-    void SetUnitsText(const std::string& u) override { Log("units " + u); units = u; }
-    void SetFontColor(uint32_t c) override { Log("color " + std::to_string(c)); color = c; }
+    void SetValue(double v) override { Log("value " + Num(v), [&] { value_ = v; }); }
+    void SetPrecision(int p) override { Log("precision " + std::to_string(p), [&] { precision_ = p; }); }
+    void SetUnitsText(const std::string& u) override { Log("units " + u, [&] { units_ = u; }); }
+    void SetFontColor(uint32_t c) override { Log("color " + std::to_string(c), [&] { color_ = c; }); }
+
+    // The worker writes while the test reads: every access takes the lock.
+    double Value() { return Locked(value_); }
+    int Precision() { return Locked(precision_); }
+    std::string Units() { return Locked(units_); }
+    uint32_t Color() { return Locked(color_); }
 
     std::vector<std::string> Calls()
     {
@@ -26,23 +32,29 @@ public:
         calls_.clear();
     }
 
-    double value = 0;
-    int precision = -1;
-    std::string units;
-    uint32_t color = 0;
-
 private:
+    template <typename T>
+    T Locked(const T& field)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return field;
+    }
     static std::string Num(double v)
     {
         std::ostringstream s;
         s << v;
         return s.str();
     }
-    void Log(const std::string& call)
+    void Log(const std::string& call, const std::function<void()>& store)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         calls_.push_back(call);
+        store();
     }
+    double value_ = 0;
+    int precision_ = -1;
+    std::string units_;
+    uint32_t color_ = 0;
     std::mutex mutex_;
     std::vector<std::string> calls_;
 };

@@ -1,0 +1,258 @@
+// The measurement loop and the command flows against the simulated module, without a window.
+#include "app/CalibrationCommands.h"
+#include "app/MeasurementLoop.h"
+#include "app/Messages.h"
+#include "app/MeterCommands.h"
+#include "modbus/ModbusProtocol.h"
+#include "tests/app/RecordingView.h"
+#include "tests/app/SimulatorFixture.h"
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace std::chrono;
+using Messages = std::vector<std::string>;
+
+namespace {
+class Flows : public SimulatorOnCom {
+protected:
+    CommandContext Context() { return CommandContext{master, PortSettings{Port, 9600}, view}; }
+    bool PortClosed() { return !master.Port().IsOpen(); }
+
+    CModBusRtu master;
+    RecordingView view;
+};
+
+bool WaitFor(const std::function<bool()>& condition, int withinMs)
+{
+    const auto deadline = steady_clock::now() + milliseconds(withinMs);
+    while (!condition()) {
+        if (steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+}
+
+MeasurementValues Reading(uint32_t power, uint32_t energy)
+{
+    MeasurementValues v;
+    v.voltage = 2301;
+    v.current = 65536;
+    v.power = power;
+    v.energy = energy;
+    v.frequency = 500;
+    v.powerFactor = 100;
+    return v;
+}
+} // namespace
+
+TEST_F(Flows, MeasuringShowsScaledReadingsUntilTheFlagIsCleared)
+{
+    sim.SetScriptedReadings(Reading(12345, 123456));
+    sim.SetAlarmMode(AlarmMode::ForcedOn);
+    std::atomic<bool> measuring{true};
+    auto run = std::async(std::launch::async, [&] {
+        MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    });
+    std::this_thread::sleep_for(milliseconds(1200));
+    measuring = false;
+    ASSERT_EQ(run.wait_for(seconds(2)), std::future_status::ready);
+    EXPECT_GE(sim.RequestCount(modbus::FnReadInput), 2u);
+    EXPECT_LE(sim.RequestCount(modbus::FnReadInput), 4u) << "one read every 500 ms";
+    EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Voltage).Value(), 230.1);
+    EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Current).Value(), 65.536);
+    EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Power).Value(), 1234);
+    EXPECT_EQ(view.Gauge(GaugeId::Power).Color(), GaugeColorRed);
+    EXPECT_EQ(view.Gauge(GaugeId::Energy).Units(), "kWh");
+    EXPECT_TRUE(view.Messages().empty());
+    EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, TwoFailedReadsAreRiddenOutAndTheCountStartsAgain)
+{
+    sim.SetScriptedReadings(Reading(500, 10));
+    sim.SetFault(Fault{FaultKind::BadCrc, 0, std::nullopt, 2});
+    std::atomic<bool> measuring{true};
+    auto run = std::async(std::launch::async, [&] {
+        MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    });
+    // fail, 1000 ms + reopen + 500 ms, fail, again, then the good read.
+    ASSERT_TRUE(WaitFor([&] { return sim.RequestCount(modbus::FnReadInput) >= 3; }, 4000));
+    ASSERT_TRUE(WaitFor([&] { return view.Gauge(GaugeId::Power).Value() == 50.0; }, 500));
+    sim.SetFault(Fault{FaultKind::BadCrc, 0, std::nullopt, 2});
+    const unsigned before = sim.RequestCount(modbus::FnReadInput);
+    ASSERT_TRUE(WaitFor([&] { return sim.RequestCount(modbus::FnReadInput) >= before + 3; }, 5000));
+    EXPECT_TRUE(view.Messages().empty()) << "only failures in a row count";
+    measuring = false;
+    ASSERT_EQ(run.wait_for(seconds(3)), std::future_status::ready);
+    EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, ThirdFailedReadInARowGivesUp)
+{
+    sim.SetFault(Fault{FaultKind::Exception, 4, std::nullopt, std::nullopt});
+    std::atomic<bool> measuring{true};
+    const auto start = steady_clock::now();
+    MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    EXPECT_EQ(view.Messages(), Messages{msg::ReadFailed});
+    EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 3u);
+    EXPECT_GE(took, 2 * 1500);   // two close-wait-reopen cycles between the three reads
+    EXPECT_LT(took, 4500);
+    EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, FlagClearedBeforeTheFirstTestReadsNothing)
+{
+    std::atomic<bool> measuring{false};
+    MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 0u);
+    EXPECT_TRUE(view.Messages().empty());
+    EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, MissingDeviceSaysSoOnceForEveryCommand)
+{
+    ::setenv(ComPortEnvironmentName(Port).c_str(), "/dev/does-not-exist-vevozi", 1);
+    std::atomic<bool> measuring{true};
+    MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    RunSetParameters(Context());
+    RunClearEnergy(Context());
+    RunCalibrate(Context());
+    RunSetParameterIn(Context());
+    EXPECT_EQ(view.Messages(), (Messages{msg::OpenFailed, msg::OpenFailed, msg::OpenFailed,
+                                         msg::OpenFailed, "打开串口失败!"}));
+    ASSERT_EQ(view.openFailures.size(), 5u);
+    EXPECT_NE(view.openFailures[0].find("No such file or directory"), std::string::npos);
+    EXPECT_NE(view.openFailures[0].find("hint: "), std::string::npos);
+    EXPECT_EQ(view.parameterDialogs + view.internalDialogs, 0);
+    EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, SetParametersWritesTheEditedAddressAndRegisterThreeAsRead)
+{
+    sim.SetHoldingRegister(3, 0x0102);
+    sim.SetHoldingRegister(4, 2305);
+    const uint16_t stdCurrent = sim.HoldingRegister(5);
+    view.editParameters = [](ParameterValues& v) {
+        v.address = 17;
+        return true;
+    };
+    RunSetParameters(Context());
+    EXPECT_EQ(view.shownParameters.stdVoltage, 230u);
+    EXPECT_EQ(view.Messages(), Messages{msg::SetParametersOk});
+    EXPECT_EQ(sim.HoldingRegister(2), 17);
+    EXPECT_EQ(sim.HoldingRegister(3), 0x0102) << "register 3 goes back as it was read";
+    EXPECT_EQ(sim.HoldingRegister(4), 2305);
+    EXPECT_EQ(sim.HoldingRegister(5), stdCurrent);
+    EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, SetParametersCancelledWritesNothingAndSaysNothing)
+{
+    view.editParameters = [](ParameterValues& v) {
+        v.address = 99;
+        return false;
+    };
+    RunSetParameters(Context());
+    EXPECT_EQ(view.parameterDialogs, 1);
+    EXPECT_EQ(sim.RequestCount(modbus::FnWriteMultiple), 0u);
+    EXPECT_TRUE(view.Messages().empty());
+    EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, SetParametersFailuresSaySo)
+{
+    view.editParameters = [](ParameterValues&) { return true; };
+    sim.SetFault(Fault{FaultKind::Silent, 0, modbus::FnWriteMultiple, std::nullopt});
+    RunSetParameters(Context());
+    EXPECT_EQ(view.Messages(), Messages{msg::SetParametersFailed});
+
+    sim.SetFault(Fault{FaultKind::BadCrc, 0, modbus::FnReadHolding, std::nullopt});
+    RunSetParameters(Context());
+    EXPECT_EQ(view.Messages().back(), msg::ReadParametersFailed);
+    EXPECT_EQ(view.parameterDialogs, 1) << "no dialog after a failed read";
+    EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, ClearEnergyResetsTheCounterThenTheGauge)
+{
+    sim.SetEnergyWh(123456);
+    RecordingGauge& energy = view.Gauge(GaugeId::Energy);
+    energy.SetPrecision(2);
+    energy.ClearCalls();
+    RunClearEnergy(Context());
+    EXPECT_LT(sim.EnergyWh(), 10u);
+    EXPECT_EQ(view.Messages(), Messages{msg::ClearEnergyOk});
+    EXPECT_EQ(energy.Calls(), (std::vector<std::string>{"units Wh", "value 0"}));
+    EXPECT_EQ(energy.Precision(), 2) << "precision left as it was";
+
+    energy.ClearCalls();
+    sim.SetFault(Fault{FaultKind::Exception, 4, std::nullopt, std::nullopt});
+    RunClearEnergy(Context());
+    EXPECT_EQ(view.Messages().back(), msg::ClearEnergyFailed);
+    EXPECT_TRUE(energy.Calls().empty());
+    EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, CalibrateTakesThreeSecondsAndReportsTheOutcome)
+{
+    const auto start = steady_clock::now();
+    RunCalibrate(Context());
+    EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - start).count(), 3000);
+    EXPECT_EQ(view.Messages(), Messages{msg::CalibrationOk});
+
+    sim.SetFault(Fault{FaultKind::Exception, 4, std::nullopt, std::nullopt});
+    RunCalibrate(Context());
+    EXPECT_EQ(view.Messages().back(), msg::CalibrationFailed);
+    EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, SetParameterInWritesRegisters13To21Only)
+{
+    std::array<uint16_t, 13> before{};
+    for (std::size_t r = 0; r < before.size(); ++r)
+        before[r] = sim.InternalRegister(r);
+    view.editTexts = [](InternalTexts& t) {
+        TextOf(t, InternalField::ModuleNumber) = "010203040506";
+        TextOf(t, InternalField::PulseRate) = "0012";
+        TextOf(t, InternalField::PowerCompensation) = "0001FFFE";
+        TextOf(t, InternalField::VoltageCalibration) = "FFFFFFFF";   // read-only: never sent
+        return true;
+    };
+    RunSetParameterIn(Context());
+    EXPECT_EQ(view.Messages(), Messages{"写入参数成功!"});
+    EXPECT_EQ(sim.InternalRegister(13), 0x0102);
+    EXPECT_EQ(sim.InternalRegister(15), 0x0506);
+    EXPECT_EQ(sim.InternalRegister(16), 0x0012);
+    EXPECT_EQ(sim.InternalRegister(18), 0xFFFE);
+    EXPECT_EQ(sim.InternalRegister(19), 0x0001);
+    for (std::size_t r = 0; r < before.size(); ++r)
+        EXPECT_EQ(sim.InternalRegister(r), before[r]) << r;
+    EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, SetParameterInRefusesTextThatDoesNotFillItsGroups)
+{
+    view.editTexts = [](InternalTexts& t) {
+        TextOf(t, InternalField::PulseRate) = "12";
+        return true;
+    };
+    RunSetParameterIn(Context());
+    EXPECT_EQ(view.Messages(), Messages{"脉冲速率须为 4 位十六进制数字，参数未写入!"});
+    EXPECT_EQ(sim.RequestCount(modbus::FnWriteInternal), 0u);
+
+    view.editTexts = [](InternalTexts&) { return false; };
+    RunSetParameterIn(Context());
+    EXPECT_EQ(view.Messages().size(), 1u) << "Cancel shows nothing";
+    EXPECT_EQ(sim.RequestCount(modbus::FnWriteInternal), 0u);
+
+    sim.SetFault(Fault{FaultKind::ShortReply, 0, modbus::FnReadInternal, std::nullopt});
+    RunSetParameterIn(Context());
+    EXPECT_EQ(view.Messages().back(), "读取参数失败!");
+    EXPECT_EQ(view.internalDialogs, 2);
+    EXPECT_TRUE(PortClosed());
+}

@@ -1,0 +1,328 @@
+// The main window end to end against the simulated module, headless: buttons, captions,
+// gauges, dialogs and message boxes as a user meets them.
+#include "app/CMERIDOXVevoziDlg.h"
+#include "dialogs/CComSetDlg.h"
+#include "dialogs/CDlgParameterSet.h"
+#include "dialogs/CDlgParameterSetIn.h"
+#include "dialogs/CDlgPassword.h"
+#include "display/ValueDisplay.h"
+#include "modbus/ModbusProtocol.h"
+#include "tests/app/SimulatorFixture.h"
+#include "tests/support/FindWidget.h"
+#include "tests/support/MessageBoxWatcher.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+constexpr int WorkerEndMs = 8000;
+
+// Once a modal dialog of type T is up, plays `steps` on it, as the user would.
+template <class T>
+void WhenModal(std::function<void(T&)> steps)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            steps(*dialog);
+        }
+    });
+    poll->start(10);
+}
+
+QPushButton* ButtonOf(const QWidget& parent, const char* caption)
+{
+    return FindWidget<QPushButton>(parent, QString::fromUtf8(caption));
+}
+
+class MainWindow : public SimulatorOnCom {
+protected:
+    void SetUp() override
+    {
+        SimulatorOnCom::SetUp();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        // Never leave a worker behind a window that goes away.
+        if (window.IsMeasuring())
+            Press("Exit Measure");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.WorkerRunning(); }, WorkerEndMs));
+        SimulatorOnCom::TearDown();
+    }
+
+    QPushButton* Button(const char* caption) { return ButtonOf(window, caption); }
+    void Press(const char* caption) { Button(caption)->click(); }
+
+    void ChoosePort(int port)
+    {
+        WhenModal<CComSetDlg>([port](CComSetDlg& dialog) {
+            dialog.findChild<QComboBox*>()->setCurrentIndex(port - 1);
+            ButtonOf(dialog, "OK")->click();
+        });
+        Press("Set COM Port");
+    }
+    bool WaitIdle() { return QTest::qWaitFor([&] { return !window.WorkerRunning(); }, WorkerEndMs); }
+    QString Shown(GaugeId id)
+    {
+        return window.findChildren<ValueDisplay*>()[static_cast<int>(id)]->shownText();
+    }
+    ValueDisplay* Display(GaugeId id)
+    {
+        return window.findChildren<ValueDisplay*>()[static_cast<int>(id)];
+    }
+    std::vector<QString> Texts()
+    {
+        std::vector<QString> texts;
+        for (const auto& box : boxes.Seen())
+            texts.push_back(box.text);
+        return texts;
+    }
+    // The enabled state of 1003, 1002, 3, 4, 6, 7 and 2.
+    std::vector<bool> ButtonStates()
+    {
+        std::vector<bool> states;
+        for (const char* c : {"Set COM Port", "Start Measure", "Clear Energy", "Set Parameters",
+                              "Calibrate", "Set Parameter In", "Cancel"}) {
+            QPushButton* b = Button(c) ? Button(c) : Button("Exit Measure");
+            states.push_back(b->isEnabled());
+        }
+        return states;
+    }
+
+    CMERIDOXVevoziDlg window;
+    MessageBoxWatcher boxes;
+};
+
+using States = std::vector<bool>;
+const States Locked{false, false, false, false, false, false, false};
+const States JustOpened{true, false, false, false, false, false, true};
+const States Unlocked{true, true, true, true, true, true, true};
+
+MeasurementValues Reading(uint32_t power, uint32_t energy)
+{
+    MeasurementValues v;
+    v.voltage = 2301;
+    v.current = 65536;
+    v.power = power;
+    v.energy = energy;
+    v.frequency = 500;
+    v.powerFactor = 100;
+    return v;
+}
+} // namespace
+
+TEST_F(MainWindow, StartsWithOnlySetComPortAndCancel)
+{
+    EXPECT_EQ(window.windowTitle(), "MERIDOX Vevozi - Havelstone Electronic Technology Co.,Ltd");
+    EXPECT_EQ(ButtonStates(), JustOpened);
+    EXPECT_FALSE(Button("Set Parameter In")->isVisible());
+    EXPECT_EQ(window.focusWidget(), Button("Cancel"));
+    EXPECT_EQ(Shown(GaugeId::Voltage), "0.0 V");
+    EXPECT_EQ(Shown(GaugeId::Energy), "0 Wh");
+    EXPECT_EQ(Display(GaugeId::Voltage)->accessibleName(), "Voltage");
+}
+
+TEST_F(MainWindow, ComDialogOkUnlocksAndCancelChangesNothing)
+{
+    WhenModal<CComSetDlg>([](CComSetDlg& dialog) {
+        dialog.findChild<QComboBox*>()->setCurrentIndex(6);
+        ButtonOf(dialog, "Cancel")->click();
+    });
+    Press("Set COM Port");
+    EXPECT_EQ(window.windowTitle(), CMERIDOXVevoziDlg::BaseTitle());
+    EXPECT_EQ(ButtonStates(), JustOpened);
+
+    ChoosePort(3);
+    EXPECT_TRUE(window.windowTitle().endsWith("Co.,Ltd  COM3, 9600")) << window.windowTitle().toStdString();
+    EXPECT_EQ(ButtonStates(), Unlocked);
+    EXPECT_FALSE(Button("Set Parameter In")->isVisible());
+}
+
+TEST_F(MainWindow, MeasuringShowsReadingsAndExitHandsTheButtonsBack)
+{
+    sim.SetScriptedReadings(Reading(12345, 9999));
+    sim.SetAlarmMode(AlarmMode::ForcedOn);
+    ChoosePort(Port);
+    Press("Start Measure");
+    ASSERT_NE(Button("Exit Measure"), nullptr);
+    EXPECT_EQ(ButtonStates(), (States{false, true, false, false, false, true, false}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Power) == "1234 W"; }, 3000));
+    EXPECT_EQ(Shown(GaugeId::Voltage), "230.1 V");
+    EXPECT_EQ(Shown(GaugeId::Current), "65.536 A");
+    EXPECT_EQ(Shown(GaugeId::Energy), "9999 Wh");
+    EXPECT_EQ(Shown(GaugeId::Frequency), "50.0 Hz");
+    EXPECT_EQ(Shown(GaugeId::PowerFactor), "1.00");
+    EXPECT_EQ(Display(GaugeId::Power)->digitColor(), QColor(Qt::red));
+
+    sim.SetScriptedReadings(Reading(9999, 123456));
+    sim.SetAlarmMode(AlarmMode::ForcedOff);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Power) == "999.9 W"; }, 3000));
+    EXPECT_EQ(Shown(GaugeId::Energy), "123.46 kWh");
+    EXPECT_EQ(Display(GaugeId::Power)->digitColor(), QColor(0, 255, 255));
+
+    Press("Exit Measure");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NE(Button("Start Measure"), nullptr);
+    EXPECT_EQ(ButtonStates(), Unlocked);
+    EXPECT_TRUE(boxes.Seen().empty());
+}
+
+TEST_F(MainWindow, ExitDuringAPauseStopsAndAPressWhileStoppingStartsNothing)
+{
+    sim.SetScriptedReadings(Reading(100, 1));
+    ChoosePort(Port);
+    Press("Start Measure");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.RequestCount(modbus::FnReadInput) == 1; }, 3000));
+    QTest::qWait(100);              // inside the 500 ms pause
+    Press("Exit Measure");          // Stopping
+    EXPECT_FALSE(window.IsMeasuring());
+    Press("Exit Measure");          // must not start a second worker
+    EXPECT_FALSE(window.IsMeasuring());
+    ASSERT_TRUE(WaitIdle());
+    QTest::qWait(700);
+    EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 1u) << "no read after Exit";
+    EXPECT_EQ(Button("Start Measure")->text(), "Start Measure");
+    EXPECT_EQ(ButtonStates(), Unlocked);
+}
+
+TEST_F(MainWindow, NothingEndsTheWindowWhileAWorkerRuns)
+{
+    sim.SetScriptedReadings(Reading(100, 1));
+    ChoosePort(Port);
+    Press("Start Measure");
+    window.reject();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_Return);
+    window.close();
+    QTest::qWait(50);
+    EXPECT_TRUE(window.isVisible());
+    Press("Exit Measure");
+    ASSERT_TRUE(WaitIdle());
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(window.isVisible()) << "the window ends only through Cancel";
+    Press("Cancel");
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(MainWindow, SilentModuleIsReopenedTwiceThenFailedToRead)
+{
+    sim.SetFault(Fault{FaultKind::Silent, 0, std::nullopt, std::nullopt});
+    ChoosePort(Port);
+    Press("Start Measure");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Seen().empty(); }, 15000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Texts(), std::vector<QString>{"Failed to read!"});
+    EXPECT_EQ(boxes.Seen()[0].title, QCoreApplication::applicationName());
+    EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 3u);
+    EXPECT_EQ(ButtonStates(), Unlocked);
+    EXPECT_EQ(Button("Start Measure")->text(), "Start Measure");
+}
+
+TEST_F(MainWindow, MissingDeviceSaysFailedToOpenOnce)
+{
+    ::setenv(ComPortEnvironmentName(9).c_str(), "/dev/does-not-exist-vevozi", 1);
+    ChoosePort(9);
+    Press("Start Measure");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Seen().empty(); }, 3000));
+    ASSERT_TRUE(WaitIdle());
+    QTest::qWait(100);
+    EXPECT_EQ(Texts(), std::vector<QString>{"Failed to open COM-Port!"});
+    EXPECT_EQ(ButtonStates(), Unlocked);
+    ::unsetenv(ComPortEnvironmentName(9).c_str());
+}
+
+TEST_F(MainWindow, SetParametersWritesTheEditedAddress)
+{
+    ChoosePort(Port);
+    WhenModal<CDlgParameterSet>([](CDlgParameterSet& dialog) {
+        FindWidget<QLineEdit>(dialog, "Address:")->setText("42");
+        ButtonOf(dialog, "OK")->click();
+    });
+    Press("Set Parameters");
+    EXPECT_EQ(ButtonStates(), Locked);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Texts(), std::vector<QString>{"Set the parameters successfully!"});
+    EXPECT_EQ(sim.HoldingRegister(2), 42);
+    EXPECT_EQ(ButtonStates(), Unlocked);
+
+    WhenModal<CDlgParameterSet>([](CDlgParameterSet& dialog) {
+        FindWidget<QLineEdit>(dialog, "Address:")->setText("7");
+        ButtonOf(dialog, "Cancel")->click();
+    });
+    Press("Set Parameters");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(sim.HoldingRegister(2), 42) << "Cancel writes nothing";
+    EXPECT_EQ(sim.RequestCount(modbus::FnWriteMultiple), 1u);
+    EXPECT_EQ(boxes.Seen().size(), 1u);
+}
+
+TEST_F(MainWindow, ClearEnergyResetsTheCounterAndTheGauge)
+{
+    sim.SetScriptedReadings(Reading(100, 12340));
+    ChoosePort(Port);
+    Press("Start Measure");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Energy) == "12.34 kWh"; }, 3000));
+    Press("Exit Measure");
+    ASSERT_TRUE(WaitIdle());
+    sim.ClearScriptedReadings();
+    sim.SetEnergyWh(12340);
+    Press("Clear Energy");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Texts(), std::vector<QString>{"Clear the energy successfully!"});
+    EXPECT_LT(sim.EnergyWh(), 10u);
+    EXPECT_EQ(Shown(GaugeId::Energy), "0.00 Wh") << "units and value reset, precision kept";
+}
+
+TEST_F(MainWindow, CalibrateAsksThePasswordAndHoldsTheButtonsThreeSeconds)
+{
+    ChoosePort(Port);
+    WhenModal<CDlgPassword>([](CDlgPassword& dialog) {
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(), "QWRT582/4");
+        ButtonOf(dialog, "Ok")->click();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    Press("Calibrate");
+    EXPECT_EQ(ButtonStates(), Locked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Seen().empty(); }, WorkerEndMs));
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start).count(), 3000);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Texts(), std::vector<QString>{"The calibration is successful!"});
+    EXPECT_EQ(sim.RequestCount(modbus::FnCalibrate), 1u);
+
+    WhenModal<CDlgPassword>([](CDlgPassword& dialog) { ButtonOf(dialog, "Cancel")->click(); });
+    Press("Calibrate");
+    EXPECT_EQ(ButtonStates(), Unlocked) << "a cancelled password never locks the buttons";
+    EXPECT_EQ(sim.RequestCount(modbus::FnCalibrate), 1u);
+}
+
+TEST_F(MainWindow, HiddenSetParameterInWritesRegisters13To21)
+{
+    ChoosePort(Port);
+    const uint16_t reg0 = sim.InternalRegister(0);
+    WhenModal<CDlgParameterSetIn>([](CDlgParameterSetIn& dialog) {
+        QLineEdit* number = FindWidget<QLineEdit>(dialog, QString::fromUtf8("模块编号:"));
+        number->setText("010203040506");
+        ButtonOf(dialog, "确定")->click();
+    });
+    Button("Set Parameter In")->click();
+    EXPECT_EQ(ButtonStates(), (States{false, false, false, false, false, true, false}));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Texts(), std::vector<QString>{QString::fromUtf8("写入参数成功!")});
+    EXPECT_EQ(sim.InternalRegister(13), 0x0102);
+    EXPECT_EQ(sim.InternalRegister(14), 0x0304);
+    EXPECT_EQ(sim.InternalRegister(15), 0x0506);
+    EXPECT_EQ(sim.InternalRegister(0), reg0);
+}
