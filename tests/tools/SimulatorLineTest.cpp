@@ -1,0 +1,140 @@
+// The simulator as a serial line: reopened by the host, requests cut by length and silence,
+// paced like a real line, published under a stable name, unplugged.
+#include "modbus/CModBusRtu.h"
+#include "tests/tools/SimulatorFixture.h"
+#include "tests/tools/TempDirectory.h"
+#include "transport/ComPortName.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono;
+namespace fs = std::filesystem;
+
+namespace {
+const Bytes ReadMeasurement{0xF8, 0x04, 0x00, 0x00, 0x00, 0x0A, 0x64, 0x64};
+constexpr std::size_t MeasurementReplyBytes = 25;
+constexpr int TestPort = 11;
+
+class SimulatorLine : public RunningSimulator {};
+
+TEST_F(SimulatorLine, AnswersTheMasterAfterEveryReopen)
+{
+    host.reset();
+    ::setenv(ComPortEnvironmentName(TestPort).c_str(), sim.DevicePath().c_str(), 1);
+    for (int round = 0; round < 5; ++round) {
+        CModBusRtu master;
+        ASSERT_TRUE(master.OpenPort(TestPort, 9600)) << "round " << round << ": " << master.Port().LastError();
+        MeasurementRecord record{};
+        ASSERT_EQ(master.ReadMeasurement(record), modbus::StatusOk) << "round " << round;
+        EXPECT_EQ(DecodeMeasurement(record).current, 70196u);
+    }
+    ::unsetenv(ComPortEnvironmentName(TestPort).c_str());
+    EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 5u);
+}
+
+TEST_F(SimulatorLine, AssemblesARequestThatArrivesInPieces)
+{
+    ASSERT_TRUE(host->Send(Bytes(ReadMeasurement.begin(), ReadMeasurement.begin() + 3)));
+    std::this_thread::sleep_for(milliseconds(5));  // well inside the silence that ends a frame
+    EXPECT_EQ(host->Exchange(Bytes(ReadMeasurement.begin() + 3, ReadMeasurement.end())).size(),
+              MeasurementReplyBytes);
+}
+
+TEST_F(SimulatorLine, DropsAHalfRequestAfterSilence)
+{
+    ASSERT_TRUE(host->Send(Bytes(ReadMeasurement.begin(), ReadMeasurement.begin() + 5)));
+    std::this_thread::sleep_for(milliseconds(80));
+    // Glued to the half request the bytes would make no valid frame; after the silence they do.
+    EXPECT_EQ(host->Exchange(ReadMeasurement).size(), MeasurementReplyBytes);
+    EXPECT_EQ(sim.ReceivedRequests(), std::vector<Frame>{ReadMeasurement});
+}
+
+TEST_F(SimulatorLine, TakesBackToBackRequestsOneByOne)
+{
+    const Bytes reset{0xF8, 0x42, 0xC2, 0x41};
+    Bytes both = ReadMeasurement;
+    both.insert(both.end(), reset.begin(), reset.end());
+    const Bytes replies = host->Exchange(both);
+    ASSERT_EQ(replies.size(), MeasurementReplyBytes + reset.size());
+    EXPECT_EQ(Bytes(replies.end() - 4, replies.end()), reset);
+}
+
+class PacedSimulatorLine : public RunningSimulator {
+protected:
+    PacedSimulatorLine() : RunningSimulator(SimulatorOptions{"", 1200, true}) {}
+};
+
+TEST_F(PacedSimulatorLine, TakesAsLongAsTheRealLine)
+{
+    // At 1200 baud a byte takes 8.33 ms: the 8-byte request and 25-byte reply need 275 ms.
+    const auto start = steady_clock::now();
+    ASSERT_TRUE(host->Send(ReadMeasurement));
+    const Bytes first = host->Collect(milliseconds(1000), milliseconds(1));
+    const Bytes reply = host->Collect(milliseconds(1000), milliseconds(100));
+    const auto elapsed = steady_clock::now() - start;
+    EXPECT_EQ(first.size() + reply.size(), MeasurementReplyBytes);
+    EXPECT_LT(first.size(), MeasurementReplyBytes) << "a paced reply comes byte by byte";
+    EXPECT_GE(elapsed, milliseconds(270));
+    EXPECT_LT(elapsed, milliseconds(1000));
+}
+
+class PublishedSimulator : public ::testing::Test {
+protected:
+    TempDirectory dir;
+    std::string link = dir / "line/COM1";
+};
+
+TEST_F(PublishedSimulator, LinksTheLineWhileRunning)
+{
+    ModuleSimulator sim(SimulatorOptions{link});
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    EXPECT_EQ(fs::read_symlink(link), fs::path(sim.SlavePath()));
+    EXPECT_EQ(sim.DevicePath(), link);
+    EXPECT_EQ(HostLine(link).Exchange(ReadMeasurement).size(), MeasurementReplyBytes);
+    sim.Stop();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+TEST_F(PublishedSimulator, ReplacesALinkLeftBehind)
+{
+    fs::create_directories(fs::path(link).parent_path());
+    fs::create_symlink("/dev/pts/does-not-exist", link);
+    ModuleSimulator sim(SimulatorOptions{link});
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    EXPECT_EQ(fs::read_symlink(link), fs::path(sim.SlavePath()));
+}
+
+TEST_F(PublishedSimulator, LeavesAnythingButALinkAlone)
+{
+    fs::create_directories(fs::path(link).parent_path());
+    std::ofstream(link) << "not a line";
+    ModuleSimulator sim(SimulatorOptions{link});
+    EXPECT_FALSE(sim.Start());
+    EXPECT_NE(sim.Error().find(link), std::string::npos) << sim.Error();
+    EXPECT_TRUE(fs::is_regular_file(link));
+}
+
+TEST_F(PublishedSimulator, UnpluggedDeviceVanishesForTheHost)
+{
+    ModuleSimulator sim(SimulatorOptions{link});
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    HostLine host(link);
+    ASSERT_EQ(host.Exchange(ReadMeasurement).size(), MeasurementReplyBytes);
+
+    sim.Unplug();
+    // The open descriptor hangs up; the device can no longer be opened.
+    pollfd p{host.Fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    EXPECT_TRUE(p.revents & (POLLHUP | POLLERR));
+    uint8_t byte = 0;
+    EXPECT_LE(::read(host.Fd(), &byte, 1), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_LT(::open(sim.SlavePath().c_str(), O_RDWR | O_NOCTTY), 0);
+}
+} // namespace

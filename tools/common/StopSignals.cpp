@@ -1,0 +1,45 @@
+#include "tools/common/StopSignals.h"
+
+#include <cerrno>
+#include <pthread.h>
+
+StopSignals::StopSignals()
+{
+    sigemptyset(&stopSet_);
+    sigaddset(&stopSet_, SIGINT);
+    sigaddset(&stopSet_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSet_, &previousMask_);
+}
+
+StopSignals::~StopSignals()
+{
+    // A stop that came after the last wait has nothing left to stop; unblocked, it would
+    // kill the process on its way out.
+    const timespec now{0, 0};
+    while (sigtimedwait(&stopSet_, nullptr, &now) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+}
+
+void StopSignals::Wait()
+{
+    int signal = 0;
+    sigwait(&stopSet_, &signal);
+}
+
+bool StopSignals::WaitFor(std::chrono::milliseconds duration)
+{
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const long long leftNs = left.count() > 0 ? left.count() : 0;
+        timespec timeout{static_cast<time_t>(leftNs / 1000000000LL),
+                         static_cast<long>(leftNs % 1000000000LL)};
+        if (sigtimedwait(&stopSet_, nullptr, &timeout) > 0)
+            return true;
+        // EAGAIN: the time ran out; EINTR: another signal, wait on for the rest.
+        if (errno != EINTR)
+            return false;
+    }
+}

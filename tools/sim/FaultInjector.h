@@ -1,0 +1,31 @@
+#pragma once
+// Holds the fault in force and turns a good reply into what the faulty module puts on the line.
+#include "tools/sim/Fault.h"
+#include "tools/sim/RtuFrame.h"
+
+#include <chrono>
+
+// What goes on the line for one request, and how long after it.
+struct LineReply {
+    Frame bytes;
+    std::chrono::milliseconds delay{0};
+};
+
+class FaultInjector {
+public:
+    // A fault limited to 0 replies is no fault.
+    void Set(const Fault& fault);
+    void Clear() { fault_ = Fault{}; }
+    const Fault& Current() const { return fault_; }
+
+    // The fault that applies to one reply to `function`, counted down when it is limited;
+    // FaultKind::None when none does.
+    Fault Take(uint8_t function);
+
+private:
+    Fault fault_;
+};
+
+// `reply` as `fault` spoils it. Exception faults are not handled here: they change what the
+// module does, not how the line carries it.
+LineReply Spoil(const Fault& fault, Frame reply);

@@ -1,0 +1,276 @@
+#include "tools/sim/ModuleSimulator.h"
+
+#include "tools/sim/LineTiming.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t ReadChunkBytes = 256;
+constexpr int NoTimeout = -1;
+
+timespec ToTimespec(std::chrono::nanoseconds d)
+{
+    const long long ns = std::max<long long>(0, d.count());
+    return timespec{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+}
+} // namespace
+
+ModuleSimulator::ModuleSimulator(SimulatorOptions options)
+    : options_(std::move(options)), module_(Clock::now())
+{
+}
+
+ModuleSimulator::~ModuleSimulator()
+{
+    Stop();
+}
+
+bool ModuleSimulator::Start()
+{
+    if (thread_.joinable()) {
+        error_ = "already running";
+        return false;
+    }
+    if (options_.baudRate <= 0) {
+        error_ = "baud rate must be positive";
+        return false;
+    }
+    if (!wake_.Open()) {
+        error_ = "cannot create the wake-up pipe";
+        return false;
+    }
+    if (!pty_.Open(options_.linkPath)) {
+        error_ = pty_.Error();
+        return false;
+    }
+    slavePath_ = pty_.SlavePath();
+    linkPath_ = pty_.LinkPath();
+    stopRequested_ = false;
+    unplugRequested_ = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lineOpen_ = true;
+    }
+    thread_ = std::thread(&ModuleSimulator::Run, this);
+    return true;
+}
+
+void ModuleSimulator::Stop()
+{
+    if (thread_.joinable()) {
+        stopRequested_ = true;
+        wake_.Notify();
+        thread_.join();
+    }
+    CloseLine();
+}
+
+void ModuleSimulator::Unplug()
+{
+    if (!thread_.joinable()) {
+        CloseLine();
+        return;
+    }
+    unplugRequested_ = true;
+    wake_.Notify();
+    std::unique_lock<std::mutex> lock(mutex_);
+    lineClosed_.wait(lock, [this] { return !lineOpen_; });
+}
+
+void ModuleSimulator::CloseLine()
+{
+    pty_.Close();
+    std::lock_guard<std::mutex> lock(mutex_);
+    lineOpen_ = false;
+    lineClosed_.notify_all();
+}
+
+void ModuleSimulator::Run()
+{
+    const int gapMs = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(FrameGap(options_.baudRate)).count());
+    while (!stopRequested_) {
+        if (unplugRequested_.exchange(false))
+            CloseLine();
+        // After an unplug the master is -1, which poll() skips: only a stop can come.
+        pollfd fds[2] = {{wake_.ReadFd(), POLLIN, 0}, {pty_.MasterFd(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, framer_.HasPartialFrame() ? gapMs : NoTimeout);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready == 0) {
+            if (auto frame = framer_.Silence())
+                HandleFrame(*frame);
+            continue;
+        }
+        if (fds[0].revents & POLLIN)
+            wake_.Drain();
+        if (fds[1].revents & POLLIN)
+            ReadLine();
+        else if (fds[1].revents & (POLLHUP | POLLERR))
+            CloseLine();  // the line broke under us; nothing more will come
+    }
+}
+
+void ModuleSimulator::ReadLine()
+{
+    uint8_t bytes[ReadChunkBytes];
+    const ssize_t n = ::read(pty_.MasterFd(), bytes, sizeof bytes);
+    if (n <= 0)
+        return;  // EAGAIN or EINTR: nothing after all
+    for (const Frame& frame : framer_.Push(bytes, static_cast<std::size_t>(n)))
+        HandleFrame(frame);
+}
+
+void ModuleSimulator::HandleFrame(const Frame& request)
+{
+    if (!HasValidCrc(request))
+        return;
+    LineReply reply;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!module_.IsAddressedToMe(request))
+            return;
+        log_.Record(request);
+        reply = Reply(request);
+    }
+    Transmit(reply, request.size());
+}
+
+LineReply ModuleSimulator::Reply(const Frame& request)
+{
+    const Fault fault = faults_.Take(request[1]);
+    if (fault.kind == FaultKind::Exception)
+        return LineReply{SimulatedModule::Refuse(request, static_cast<uint8_t>(fault.value)), {}};
+    return Spoil(fault, module_.Answer(request, Clock::now()));
+}
+
+void ModuleSimulator::Transmit(const LineReply& reply, std::size_t requestBytes)
+{
+    const int baud = options_.baudRate;
+    auto start = Clock::now() + reply.delay;
+    if (!options_.paceLine) {
+        if (PauseUntil(start))
+            WriteToLine(reply.bytes.data(), reply.bytes.size());
+        return;
+    }
+    // The request reached us at once over the pty; on a real line its last byte would only
+    // arrive after the whole request had crossed it.
+    start += LineTime(requestBytes, baud);
+    for (std::size_t i = 0; i < reply.bytes.size(); ++i) {
+        // Byte i is complete at the far end one byte time after byte i-1.
+        if (!PauseUntil(start + LineTime(i + 1, baud)))
+            return;
+        WriteToLine(&reply.bytes[i], 1);
+    }
+}
+
+bool ModuleSimulator::PauseUntil(Clock::time_point until)
+{
+    // A stop or unplug ends the pause early, and the reply with it.
+    pollfd wake{wake_.ReadFd(), POLLIN, 0};
+    for (;;) {
+        const auto left = until - Clock::now();
+        if (left <= Clock::duration::zero())
+            return true;
+        const timespec timeout = ToTimespec(left);
+        const int ready = ::ppoll(&wake, 1, &timeout, nullptr);
+        if (ready > 0)
+            return false;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+void ModuleSimulator::WriteToLine(const uint8_t* bytes, std::size_t count)
+{
+    std::size_t sent = 0;
+    while (sent < count) {
+        const ssize_t n = ::write(pty_.MasterFd(), bytes + sent, count - sent);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return;  // nobody reads and the line is full, or it is gone: the bytes are lost
+    }
+}
+
+void ModuleSimulator::SetFault(const Fault& fault)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.Set(fault);
+}
+
+void ModuleSimulator::ClearFault()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.Clear();
+}
+
+void ModuleSimulator::SetAlarmMode(AlarmMode mode)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    module_.SetAlarmMode(mode);
+}
+
+void ModuleSimulator::SetScriptedReadings(const MeasurementValues& values)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    module_.SetScriptedReadings(values);
+}
+
+void ModuleSimulator::ClearScriptedReadings()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    module_.SetScriptedReadings(std::nullopt);
+}
+
+uint16_t ModuleSimulator::HoldingRegister(std::size_t reg) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return module_.Holding(reg);
+}
+
+void ModuleSimulator::SetHoldingRegister(std::size_t reg, uint16_t value)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    module_.SetHolding(reg, value);
+}
+
+uint16_t ModuleSimulator::InternalRegister(std::size_t reg) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return module_.Internal(reg);
+}
+
+void ModuleSimulator::SetInternalRegister(std::size_t reg, uint16_t value)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    module_.SetInternal(reg, value);
+}
+
+uint32_t ModuleSimulator::EnergyWh()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return module_.EnergyWh(Clock::now());
+}
+
+void ModuleSimulator::SetEnergyWh(uint32_t wattHours)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    module_.SetEnergyWh(wattHours, Clock::now());
+}
+
+std::vector<Frame> ModuleSimulator::ReceivedRequests() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_.Frames();
+}
+
+unsigned ModuleSimulator::RequestCount(uint8_t function) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_.Count(function);
+}

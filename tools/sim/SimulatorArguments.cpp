@@ -1,0 +1,130 @@
+#include "tools/sim/SimulatorArguments.h"
+
+#include "tools/common/ArgumentNumber.h"
+#include "tools/common/OptionTable.h"
+
+#include <array>
+
+namespace {
+constexpr unsigned long MaxBaud = 1000000;
+constexpr unsigned long MaxDelayMs = 60000;
+constexpr unsigned long MaxNoiseBytes = 256;
+constexpr unsigned long MaxByte = 0xFF;
+constexpr unsigned long MaxReplies = 1000000;
+
+// --fault KIND: a plain name, or NAME:VALUE for the kinds that take a number.
+struct FaultName {
+    const char* name;
+    FaultKind kind;
+    bool takesValue;
+    unsigned long min;
+    unsigned long max;
+};
+constexpr std::array<FaultName, 6> FaultNames{{
+    {"silent", FaultKind::Silent, false, 0, 0},
+    {"short", FaultKind::ShortReply, false, 0, 0},
+    {"badcrc", FaultKind::BadCrc, false, 0, 0},
+    {"exception", FaultKind::Exception, true, 1, MaxByte},
+    {"delay", FaultKind::Delay, true, 0, MaxDelayMs},
+    {"noise", FaultKind::Noise, true, 1, MaxNoiseBytes},
+}};
+
+using Spec = OptionSpec<SimulatorSettings>;
+const std::array<Spec, 9> Options{{
+    {"--help", false, [](const std::string&, SimulatorSettings& s) {
+         s.help = true;
+         return true;
+     }},
+    {"--link", true, [](const std::string& v, SimulatorSettings& s) {
+         s.options.linkPath = v;
+         return true;
+     }},
+    {"--baud", true, [](const std::string& v, SimulatorSettings& s) {
+         return ParseArgumentInto(v, 1, MaxBaud, s.options.baudRate);
+     }},
+    {"--pace", false, [](const std::string&, SimulatorSettings& s) {
+         s.options.paceLine = true;
+         return true;
+     }},
+    {"--address", true, [](const std::string& v, SimulatorSettings& s) {
+         return ParseArgumentInto(v, MinModuleAddress, MaxModuleAddress, s.address);
+     }},
+    {"--fault", true, [](const std::string& v, SimulatorSettings& s) { return ParseFaultKind(v, s.fault); }},
+    {"--fault-count", true, [](const std::string& v, SimulatorSettings& s) {
+         return ParseArgumentInto(v, 1, MaxReplies, s.fault.replies);
+     }},
+    {"--fault-function", true, [](const std::string& v, SimulatorSettings& s) {
+         return ParseArgumentInto(v, 1, MaxByte, s.fault.onlyFunction);
+     }},
+    {"--alarm", true, [](const std::string& v, SimulatorSettings& s) {
+         if (v == "on")
+             s.alarm = AlarmMode::ForcedOn;
+         else if (v == "off")
+             s.alarm = AlarmMode::ForcedOff;
+         else if (v == "auto")
+             s.alarm = AlarmMode::ByPower;
+         else
+             return false;
+         return true;
+     }},
+}};
+} // namespace
+
+bool ParseFaultKind(const std::string& text, Fault& fault)
+{
+    const std::size_t colon = text.find(':');
+    const std::string name = text.substr(0, colon);
+    for (const FaultName& f : FaultNames) {
+        if (name != f.name || f.takesValue != (colon != std::string::npos))
+            continue;
+        fault.kind = f.kind;
+        return !f.takesValue || ParseArgumentInto(text.substr(colon + 1), f.min, f.max, fault.value);
+    }
+    return false;
+}
+
+ParsedSimulatorArguments ParseSimulatorArguments(const std::vector<std::string>& args)
+{
+    ParsedSimulatorArguments parsed;
+    parsed.error = ApplyOptions(args, Options, parsed.settings);
+    const Fault& f = parsed.settings.fault;
+    if (parsed.error.empty() && f.kind == FaultKind::None && (f.replies || f.onlyFunction))
+        parsed.error = "--fault-count and --fault-function need a --fault";
+    return parsed;
+}
+
+std::string SimulatorUsage()
+{
+    return std::string(
+        "Usage: vevozi-sim [options]\n"
+        "\n"
+        "Plays the energy-meter module on a pseudo-terminal, so that vevozi and vevozi-read\n"
+        "can be used and practised with without a module on the bench. The module answers at\n"
+        "address 0xF8 and at its own address, with readings that drift like a real load.\n"
+        "It runs until Ctrl-C (or SIGTERM), then removes its link.\n"
+        "\n"
+        "Options:\n"
+        "  --link PATH          where to publish the line (default ") + DefaultSimulatorLink + ")\n"
+        "                       an empty PATH publishes no link, only the /dev/pts device\n"
+        "  --baud N             line speed for --pace (default 9600)\n"
+        "  --pace               answer at the real line speed (10 bits per byte)\n"
+        "  --address N          the module's own address, 1 to 247 (default 1)\n"
+        "  --alarm on|off|auto  force the power alarm on or off; auto (default): on while the\n"
+        "                       power is above the alarm power parameter (2300 W at start)\n"
+        "  --fault KIND         misbehave on purpose, KIND one of:\n"
+        "                         silent          no reply\n"
+        "                         short           reply one byte short\n"
+        "                         badcrc          reply with a wrong CRC\n"
+        "                         exception:CODE  refuse with exception CODE (1 to 255)\n"
+        "                         delay:MS        reply MS milliseconds late\n"
+        "                         noise:N         N stray bytes before the reply\n"
+        "  --fault-count N      only the next N replies go wrong, then the module recovers\n"
+        "  --fault-function FN  only replies to function FN go wrong (e.g. 0x10, 4)\n"
+        "  --help               this text\n"
+        "\n"
+        "Training without a module:\n"
+        "  vevozi-sim &\n"
+        "  export VEVOZI_COM1=" + DefaultSimulatorLink + "\n"
+        "  vevozi          (choose COM1, then Start Measure)\n"
+        "  vevozi-read --port 1 --interval 500\n";
+}

@@ -1,0 +1,93 @@
+#include "tools/sim/SimulatorPty.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <pty.h>
+#include <termios.h>
+
+namespace fs = std::filesystem;
+
+SimulatorPty::~SimulatorPty()
+{
+    Close();
+}
+
+bool SimulatorPty::Fail(const std::string& what, int errnoValue)
+{
+    error_ = what + ": " + std::strerror(errnoValue);
+    Close();
+    return false;
+}
+
+bool SimulatorPty::Open(const std::string& linkPath)
+{
+    Close();
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+        return Fail("openpty", errno);
+    master_ = UniqueFd(master);
+    slaveKeepAlive_ = UniqueFd(slave);
+    slavePath_ = name;
+    // Raw from the start: a host that writes before it sets the line up must not get its
+    // bytes echoed back or its 0x0A turned into 0x0D 0x0A.
+    termios raw{};
+    if (::tcgetattr(slave, &raw) != 0)
+        return Fail("tcgetattr", errno);
+    ::cfmakeraw(&raw);
+    if (::tcsetattr(slave, TCSANOW, &raw) != 0)
+        return Fail("tcsetattr", errno);
+    // Test programs start child processes while a simulator runs; a child must not keep the
+    // line alive after we unplug it.
+    if (::fcntl(master, F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(slave, F_SETFD, FD_CLOEXEC) != 0)
+        return Fail("fcntl", errno);
+    // The module never blocks on a host that stopped reading; the line just loses the bytes.
+    const int flags = ::fcntl(master, F_GETFL);
+    if (flags < 0 || ::fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0)
+        return Fail("fcntl", errno);
+
+    return linkPath.empty() || Publish(linkPath);
+}
+
+bool SimulatorPty::Publish(const std::string& linkPath)
+{
+    std::error_code ec;
+    const fs::path link(linkPath);
+    if (link.has_parent_path())
+        fs::create_directories(link.parent_path(), ec);
+    if (ec)
+        return Fail("create " + link.parent_path().string(), ec.value());
+    const fs::file_status status = fs::symlink_status(link, ec);
+    if (fs::exists(status)) {
+        if (!fs::is_symlink(status))
+            return Fail(linkPath, EEXIST);
+        fs::remove(link, ec);  // left behind by a run that did not end cleanly
+    }
+    fs::create_symlink(slavePath_, link, ec);
+    if (ec)
+        return Fail("link " + linkPath, ec.value());
+    linkPath_ = linkPath;
+    linkOwned_ = true;
+    return true;
+}
+
+void SimulatorPty::Unpublish()
+{
+    if (!linkOwned_)
+        return;
+    linkOwned_ = false;
+    std::error_code ec;
+    // Another simulator may have taken the name over since; its link is not ours to remove.
+    if (fs::read_symlink(linkPath_, ec) == fs::path(slavePath_))
+        fs::remove(linkPath_, ec);
+}
+
+void SimulatorPty::Close()
+{
+    Unpublish();
+    master_.Reset();
+    slaveKeepAlive_.Reset();
+}
