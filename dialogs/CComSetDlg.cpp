@@ -1,0 +1,61 @@
+#include "dialogs/CComSetDlg.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include "dialogs/DialogControls.h"
+#include "dialogs/DialogFonts.h"
+
+namespace {
+
+constexpr int PortCount = 12;  // COM1 to COM12; entry n stands for port n + 1
+
+QStringList PortNames()
+{
+    QStringList names;
+    for (int port = 1; port <= PortCount; ++port)
+        names << QStringLiteral("COM%1").arg(port);
+    return names;
+}
+
+}  // namespace
+
+CComSetDlg::CComSetDlg(QWidget* parent) : QDialog(parent)
+{
+    const DialogUnits units =
+        SetUpDialogFrame(*this, QStringLiteral("COM Port setting"), DialogFont("Fixedsys", 12), 127, 124);
+    auto* cancel = AddButton(*this, units, QStringLiteral("Cancel"), {74, 87, 37, 14});
+    auto* ok = AddButton(*this, units, QStringLiteral("OK"), {16, 87, 36, 14});
+    ok->setDefault(true);
+    const QString portCaption = QStringLiteral("COM Port:");
+    const QString baudCaption = QStringLiteral("Baudrate:");
+    portList_ = AddComboBox(*this, units, portCaption, {69, 17, 35, 30});
+    portList_->addItems(PortNames());
+    AddLabel(*this, units, portCaption, {23, 20, 43, 8});
+    AddLabel(*this, units, baudCaption, {23, 47, 43, 8});
+    auto* baudList = AddComboBox(*this, units, baudCaption, {69, 46, 35, 30});
+    // Shown for information only: the module's line stays at the baud rate handed in.
+    baudList->addItems({QStringLiteral("9600"), QStringLiteral("4800"), QStringLiteral("2400"),
+                        QStringLiteral("1200")});
+    baudList->setEnabled(false);
+
+    ChainTabOrder({cancel, ok, portList_, baudList});
+    cancel->setFocus();
+    connect(ok, &QPushButton::clicked, this, &CComSetDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &CComSetDlg::reject);
+}
+
+void CComSetDlg::SetPortSettings(uint8_t port, uint16_t baud)
+{
+    port_ = port;
+    baud_ = baud;
+    portList_->setCurrentIndex(port - 1);
+}
+
+void CComSetDlg::accept()
+{
+    // A port handed in outside the list leaves nothing selected; it is then handed back as it came.
+    if (portList_->currentIndex() >= 0)
+        port_ = static_cast<uint8_t>(portList_->currentIndex() + 1);
+    QDialog::accept();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The communication settings dialog: the user picks COM1 to COM12. The baud-rate list is shown
+// disabled, so the baud rate handed in is handed back unchanged.
+#include <QDialog>
+#include <cstdint>
+
+class QComboBox;
+
+class CComSetDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CComSetDlg(QWidget* parent = nullptr);
+
+    // Before exec(): selects COM<port> (1 to 12) in the list.
+    void SetPortSettings(uint8_t port, uint16_t baud);
+    // After exec() returned Accepted: the chosen port and the baud rate handed in.
+    uint8_t PortNumber() const { return port_; }
+    uint16_t BaudRate() const { return baud_; }
+
+    void accept() override;
+
+private:
+    QComboBox* portList_ = nullptr;
+    uint8_t port_ = 0;
+    uint16_t baud_ = 0;
+};
