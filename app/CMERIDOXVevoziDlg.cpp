@@ -148,6 +148,8 @@ void CMERIDOXVevoziDlg::EnableButtons(bool enable)
     for (QPushButton* b : {setComButton_, measureButton_, clearEnergyButton_, setParametersButton_,
                            calibrateButton_, cancelButton_})
         b->setEnabled(enable);
+    // Hidden, but its command shares the one port: it must not start beside a running worker.
+    setParameterInButton_->setEnabled(enable);
 }
 
 void CMERIDOXVevoziDlg::done(int result)
@@ -182,15 +184,22 @@ void CMERIDOXVevoziDlg::OnStartMeasure()
         return;
     measuring_ = true;
     EnableButtons(false);
-    measureButton_->setText(QString::fromUtf8(ExitCaption));
+    SetMeasureCaption(ExitCaption);
     measureButton_->setEnabled(true);
     const PortSettings settings = settings_;
     StartWorker([this, settings] { MeasurementLoop(master_, settings, measuring_, *this).Run(); },
                 [this] {
                     EnableButtons(true);
                     measuring_ = false;
-                    measureButton_->setText(QString::fromUtf8(StartCaption));
+                    SetMeasureCaption(StartCaption);
                 });
+}
+
+void CMERIDOXVevoziDlg::SetMeasureCaption(const char* caption)
+{
+    // A screen reader announces the button by what it says now.
+    measureButton_->setText(QString::fromUtf8(caption));
+    measureButton_->setAccessibleName(measureButton_->text());
 }
 
 void CMERIDOXVevoziDlg::RunCommand(void (*flow)(const CommandContext&))

@@ -25,7 +25,7 @@ public:
     explicit CMERIDOXVevoziDlg(QWidget* parent = nullptr);
     ~CMERIDOXVevoziDlg() override;
 
-    // Buttons 1003, 1002, 3, 4, 6 and 2; button 7 keeps its state.
+    // Buttons 1003, 1002, 3, 4, 6 and 2, and the hidden 7 with them.
     void EnableButtons(bool enable);
 
     void OnSetComPort();
@@ -54,6 +54,7 @@ public slots:
 
 private:
     void BuildLayout();
+    void SetMeasureCaption(const char* caption);
     QPushButton* MakeButton(const char* caption, void (CMERIDOXVevoziDlg::*handler)());
     // Disables the buttons, runs `flow` on the worker, and gives everything back on this
     // thread in one step once it ends.

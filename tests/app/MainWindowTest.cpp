@@ -55,7 +55,7 @@ protected:
     void TearDown() override
     {
         // Never leave a worker behind a window that goes away.
-        if (window.IsMeasuring())
+        if (window.IsMeasuring() && Button("Exit Measure"))
             Press("Exit Measure");
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window.WorkerRunning(); }, WorkerEndMs));
         SimulatorOnCom::TearDown();
@@ -156,7 +156,7 @@ TEST_F(MainWindow, MeasuringShowsReadingsAndExitHandsTheButtonsBack)
     ChoosePort(Port);
     Press("Start Measure");
     ASSERT_NE(Button("Exit Measure"), nullptr);
-    EXPECT_EQ(ButtonStates(), (States{false, true, false, false, false, true, false}));
+    EXPECT_EQ(ButtonStates(), (States{false, true, false, false, false, false, false}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Power) == "1234 W"; }, 3000));
     EXPECT_EQ(Shown(GaugeId::Voltage), "230.1 V");
     EXPECT_EQ(Shown(GaugeId::Current), "65.536 A");
@@ -318,7 +318,7 @@ TEST_F(MainWindow, HiddenSetParameterInWritesRegisters13To21)
         ButtonOf(dialog, "确定")->click();
     });
     Button("Set Parameter In")->click();
-    EXPECT_EQ(ButtonStates(), (States{false, false, false, false, false, true, false}));
+    EXPECT_EQ(ButtonStates(), Locked);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Texts(), std::vector<QString>{QString::fromUtf8("写入参数成功!")});
     EXPECT_EQ(sim.InternalRegister(13), 0x0102);
