@@ -1,22 +1,47 @@
 #!/usr/bin/env bash
-# Builds vevozi and runs every test: a normal build, then one with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Usage: scripts/test.sh
+# Builds vevozi and runs every test: the reply-path fuzzer for a minute, the worker tests under
+# ThreadSanitizer, the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, and the
+# whole suite in a normal build (its CTest summary is the last line). Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+fuzz_seconds=${VEVOZI_FUZZ_SECONDS:-60}
 
-run_suite() {
+configure_build() {
   local dir=$1; shift
+  local targets=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  # shellcheck disable=SC2086
+  cmake --build "$dir" -j "$jobs" ${targets:+--target $targets}
 }
 
-echo "== tests"
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+echo "== fuzzing the reply path for ${fuzz_seconds} s (libFuzzer, ASan, UBSan)"
+configure_build build-fuzz fuzz_reply -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DVEVOZI_FUZZ=ON -DVEVOZI_SANITIZE=ON -DBUILD_TESTING=OFF
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/corpus"
+if ! build-fuzz/tests/fuzz/fuzz_reply -max_total_time="$fuzz_seconds" -max_len=128 \
+       "$work/corpus" tests/fuzz/corpus >"$work/log" 2>&1; then
+  tail -n 40 "$work/log"
+  exit 1
+fi
+grep -E '^Done' "$work/log"
+
+echo "== the serial port, the Modbus master, the loop and the commands under ThreadSanitizer"
+configure_build build-tsan "transport_tests modbus_tests app_flow_tests" \
+  -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_TSAN=ON
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --output-on-failure \
+  -R '^(CSerial|SerialOverPty|ComPortName|Crc16|Modbus|MeasurementRecord|Flows)'
+
+echo "== every test under AddressSanitizer and UndefinedBehaviorSanitizer"
+configure_build build-asan "" -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_SANITIZE=ON
+  ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+echo "== every test"
+configure_build build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build -j "$jobs" --output-on-failure

@@ -39,9 +39,10 @@ bool BaudToSpeed(int baud, speed_t& speed)
     return false;
 }
 
+// Rounded up, so that a time-out never ends before its stated length.
 int MillisecondsLeft(Clock::time_point deadline)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
