@@ -5,6 +5,7 @@
 
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogFonts.h"
+#include "transport/ComPortName.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ CComSetDlg::CComSetDlg(QWidget* parent) : QDialog(parent)
     const QString baudCaption = QStringLiteral("Baudrate:");
     portList_ = AddComboBox(*this, units, portCaption, {69, 17, 35, 30});
     portList_->addItems(PortNames());
+    // On Linux a COM number says little: show the device each entry reaches.
+    for (int port = 1; port <= PortCount; ++port)
+        portList_->setItemData(port - 1, QString::fromStdString(ComPortDevicePath(port)), Qt::ToolTipRole);
     AddLabel(*this, units, portCaption, {23, 20, 43, 8});
     AddLabel(*this, units, baudCaption, {23, 47, 43, 8});
     auto* baudList = AddComboBox(*this, units, baudCaption, {69, 46, 35, 30});

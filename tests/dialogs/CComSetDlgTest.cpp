@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
+
 #include "dialogs/CComSetDlg.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/FindWidget.h"
@@ -29,6 +31,18 @@ TEST(CComSetDlg, ListsCom1ToCom12InOrder)
     ASSERT_EQ(list->count(), 12);
     for (int entry = 0; entry < list->count(); ++entry)
         EXPECT_EQ(list->itemText(entry), QString("COM%1").arg(entry + 1));
+}
+
+TEST(CComSetDlg, EachEntryShowsTheDeviceItReachesAsTooltip)
+{
+    ::setenv("VEVOZI_COM3", "/tmp/vevozi-sim/COM1", 1);
+    ::unsetenv("VEVOZI_COM1");
+    CComSetDlg dialog;
+    const QComboBox* list = PortList(dialog);
+    EXPECT_EQ(list->itemData(0, Qt::ToolTipRole).toString(), "/dev/ttyUSB0");
+    EXPECT_EQ(list->itemData(2, Qt::ToolTipRole).toString(), "/tmp/vevozi-sim/COM1");
+    EXPECT_EQ(list->itemData(11, Qt::ToolTipRole).toString(), "/dev/ttyUSB11");
+    ::unsetenv("VEVOZI_COM3");
 }
 
 TEST(CComSetDlg, OkWithoutChangeReturnsThePortHandedIn)
