@@ -36,6 +36,8 @@ struct FaultCase {
     Bytes onTheWire;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class SimulatorFault : public RunningSimulator, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(SimulatorFault, ShowsOnTheWire)
@@ -116,6 +118,8 @@ struct AlarmCase {
     AlarmMode mode;
     uint16_t status;
 };
+
+void PrintTo(const AlarmCase& c, std::ostream* os) { *os << c.name; }
 
 class SimulatorAlarm : public RunningSimulator, public ::testing::WithParamInterface<AlarmCase> {};
 

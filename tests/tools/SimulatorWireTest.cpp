@@ -11,6 +11,9 @@ struct WireCase {
     Bytes reply;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const WireCase& c, std::ostream* os) { *os << c.name; }
+
 std::string CaseName(const ::testing::TestParamInfo<WireCase>& info) { return info.param.name; }
 
 class SimulatorAnswers : public RunningSimulator, public ::testing::WithParamInterface<WireCase> {};

@@ -6,7 +6,7 @@
 #include <vector>
 
 template <typename Settings>
-struct OptionSpec {
+struct CommandOption {
     const char* name;
     bool takesValue;
     bool (*apply)(const std::string& value, Settings& settings);  // false: value not acceptable
@@ -18,17 +18,17 @@ std::string ApplyOptions(const std::vector<std::string>& args, const Table& tabl
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
-        const auto spec = std::find_if(std::begin(table), std::end(table),
-                                       [&](const OptionSpec<Settings>& s) { return name == s.name; });
-        if (spec == std::end(table))
+        const auto option = std::find_if(std::begin(table), std::end(table),
+                                         [&](const CommandOption<Settings>& o) { return name == o.name; });
+        if (option == std::end(table))
             return "unknown option '" + name + "'";
         std::string value;
-        if (spec->takesValue) {
+        if (option->takesValue) {
             if (i + 1 == args.size())
                 return name + " needs a value";
             value = args[++i];
         }
-        if (!spec->apply(value, settings))
+        if (!option->apply(value, settings))
             return "'" + value + "' is no value for " + name;
     }
     return {};

@@ -1,5 +1,7 @@
 #include "tools/common/StopSignals.h"
 
+#include "tools/common/Timespec.h"
+
 #include <cerrno>
 #include <pthread.h>
 
@@ -31,11 +33,7 @@ bool StopSignals::WaitFor(std::chrono::milliseconds duration)
 {
     const auto deadline = std::chrono::steady_clock::now() + duration;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            deadline - std::chrono::steady_clock::now());
-        const long long leftNs = left.count() > 0 ? left.count() : 0;
-        timespec timeout{static_cast<time_t>(leftNs / 1000000000LL),
-                         static_cast<long>(leftNs % 1000000000LL)};
+        const timespec timeout = ToTimespec(deadline - std::chrono::steady_clock::now());
         if (sigtimedwait(&stopSet_, nullptr, &timeout) > 0)
             return true;
         // EAGAIN: the time ran out; EINTR: another signal, wait on for the rest.

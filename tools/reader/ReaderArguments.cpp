@@ -14,8 +14,8 @@ constexpr unsigned long MaxCount = 1000000000;
 // Rates a 16-bit baud setting can carry.
 constexpr std::array<unsigned long, 7> BaudRates{1200, 2400, 4800, 9600, 19200, 38400, 57600};
 
-using Spec = OptionSpec<ReaderSettings>;
-const std::array<Spec, 7> Options{{
+using Option = CommandOption<ReaderSettings>;
+const std::array<Option, 7> Options{{
     {"--help", false, [](const std::string&, ReaderSettings& s) {
          s.help = true;
          return true;

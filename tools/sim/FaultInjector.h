@@ -16,7 +16,6 @@ public:
     // A fault limited to 0 replies is no fault.
     void Set(const Fault& fault);
     void Clear() { fault_ = Fault{}; }
-    const Fault& Current() const { return fault_; }
 
     // The fault that applies to one reply to `function`, counted down when it is limited;
     // FaultKind::None when none does.

@@ -1,5 +1,6 @@
 #include "tools/sim/ModuleSimulator.h"
 
+#include "tools/common/Timespec.h"
 #include "tools/sim/LineTiming.h"
 
 #include <cerrno>
@@ -9,12 +10,6 @@
 namespace {
 constexpr std::size_t ReadChunkBytes = 256;
 constexpr int NoTimeout = -1;
-
-timespec ToTimespec(std::chrono::nanoseconds d)
-{
-    const long long ns = std::max<long long>(0, d.count());
-    return timespec{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
-}
 } // namespace
 
 ModuleSimulator::ModuleSimulator(SimulatorOptions options)
@@ -47,6 +42,7 @@ bool ModuleSimulator::Start()
     }
     slavePath_ = pty_.SlavePath();
     linkPath_ = pty_.LinkPath();
+    framer_ = RequestFramer{};  // nothing left over from an earlier run
     stopRequested_ = false;
     unplugRequested_ = false;
     {
@@ -111,6 +107,8 @@ void ModuleSimulator::Run()
         else if (fds[1].revents & (POLLHUP | POLLERR))
             CloseLine();  // the line broke under us; nothing more will come
     }
+    // Also after poll() itself failed: a module that no longer answers is better gone.
+    CloseLine();
 }
 
 void ModuleSimulator::ReadLine()

@@ -57,10 +57,10 @@ public:
     void SetAlarmMode(AlarmMode mode) { alarmMode_ = mode; }
     // Fixed raw readings instead of the moving ones (the alarm mode still applies when forced).
     void SetScriptedReadings(std::optional<MeasurementValues> values) { scripted_ = values; }
-    // The ten input registers as the module would send them at `now`.
-    std::array<uint16_t, modbus::MeasurementRegisterCount> InputRegisters(Clock::time_point now);
 
 private:
+    // The ten input registers as the module sends them at `now`.
+    std::array<uint16_t, modbus::MeasurementRegisterCount> InputRegisters(Clock::time_point now);
     Frame ReadRegisters(const Frame& request, std::size_t startIndex, const uint16_t* bank,
                         std::size_t bankSize) const;
     Frame WriteHolding(const Frame& request);

@@ -29,8 +29,8 @@ constexpr std::array<FaultName, 6> FaultNames{{
     {"noise", FaultKind::Noise, true, 1, MaxNoiseBytes},
 }};
 
-using Spec = OptionSpec<SimulatorSettings>;
-const std::array<Spec, 9> Options{{
+using Option = CommandOption<SimulatorSettings>;
+const std::array<Option, 9> Options{{
     {"--help", false, [](const std::string&, SimulatorSettings& s) {
          s.help = true;
          return true;

@@ -23,7 +23,6 @@ public:
     void Close();
 
     int MasterFd() const { return master_.Get(); }
-    bool IsOpen() const { return master_.Valid(); }
     const std::string& SlavePath() const { return slavePath_; }
     const std::string& LinkPath() const { return linkPath_; }
     const std::string& Error() const { return error_; }

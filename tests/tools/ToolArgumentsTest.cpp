@@ -1,0 +1,135 @@
+// Both tools' command lines, parsed without running anything.
+#include "tools/reader/ReaderArguments.h"
+#include "tools/sim/SimulatorArguments.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono;
+
+namespace {
+struct RepeatCase {
+    std::vector<std::string> args;
+    unsigned reads;
+    milliseconds interval;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os)
+{
+    for (const std::string& a : c.args)
+        *os << a << ' ';
+}
+
+class ReaderRepeat : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(ReaderRepeat, ReadsOnceUnlessAskedToRepeat)
+{
+    const ParsedReaderArguments parsed = ParseReaderArguments(GetParam().args);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.settings.Reads(), GetParam().reads);
+    EXPECT_EQ(parsed.settings.Interval(), GetParam().interval);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IntervalAndCount, ReaderRepeat,
+    ::testing::Values(RepeatCase{{}, 1, milliseconds(500)},
+                      RepeatCase{{"--interval", "200"}, ReadUntilStopped, milliseconds(200)},
+                      RepeatCase{{"--count", "3"}, 3, milliseconds(500)},
+                      RepeatCase{{"--count", "3", "--interval", "200"}, 3, milliseconds(200)}));
+
+TEST(ReaderArguments, TakesPortDeviceBaudAndCsv)
+{
+    const ParsedReaderArguments parsed =
+        ParseReaderArguments({"--port", "12", "--device", "/dev/ttyS0", "--baud", "19200", "--csv"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.settings.port, 12);
+    EXPECT_EQ(parsed.settings.device, "/dev/ttyS0");
+    EXPECT_EQ(parsed.settings.baudRate, 19200);
+    EXPECT_TRUE(parsed.settings.csv);
+}
+
+class BadCommandLine : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BadCommandLine, IsRefusedWithAReason)
+{
+    const std::vector<std::string>& args = GetParam();
+    const bool simulator = args.front() == "sim";
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    const std::string error =
+        simulator ? ParseSimulatorArguments(rest).error : ParseReaderArguments(rest).error;
+    EXPECT_NE(error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, BadCommandLine,
+    ::testing::Values(std::vector<std::string>{"read", "--port", "0"},
+                      std::vector<std::string>{"read", "--port", "256"},
+                      std::vector<std::string>{"read", "--baud", "115200"},  // beyond a 16-bit setting
+                      std::vector<std::string>{"read", "--baud", "9601"},
+                      std::vector<std::string>{"read", "--count", "0"},
+                      std::vector<std::string>{"read", "--interval", "-5"},
+                      std::vector<std::string>{"read", "--device", ""},
+                      std::vector<std::string>{"read", "--count"},
+                      std::vector<std::string>{"read", "--verbose"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Simulator, BadCommandLine,
+    ::testing::Values(std::vector<std::string>{"sim", "--fault", "exception"},
+                      std::vector<std::string>{"sim", "--fault", "exception:0"},
+                      std::vector<std::string>{"sim", "--fault", "silent:3"},
+                      std::vector<std::string>{"sim", "--fault", "loud"},
+                      std::vector<std::string>{"sim", "--fault-count", "2"},
+                      std::vector<std::string>{"sim", "--address", "248"},
+                      std::vector<std::string>{"sim", "--alarm", "maybe"},
+                      std::vector<std::string>{"sim", "--baud", "0"}));
+
+struct FaultTextCase {
+    const char* text;
+    FaultKind kind;
+    unsigned value;
+};
+
+void PrintTo(const FaultTextCase& c, std::ostream* os) { *os << c.text; }
+
+class SimulatorFaultText : public ::testing::TestWithParam<FaultTextCase> {};
+
+TEST_P(SimulatorFaultText, NamesTheFaultAndItsValue)
+{
+    const ParsedSimulatorArguments parsed = ParseSimulatorArguments({"--fault", GetParam().text});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.settings.fault.kind, GetParam().kind);
+    EXPECT_EQ(parsed.settings.fault.value, GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SimulatorFaultText,
+                         ::testing::Values(FaultTextCase{"silent", FaultKind::Silent, 0},
+                                           FaultTextCase{"short", FaultKind::ShortReply, 0},
+                                           FaultTextCase{"badcrc", FaultKind::BadCrc, 0},
+                                           FaultTextCase{"exception:4", FaultKind::Exception, 4},
+                                           FaultTextCase{"delay:250", FaultKind::Delay, 250},
+                                           FaultTextCase{"noise:3", FaultKind::Noise, 3}));
+
+TEST(SimulatorArguments, LimitsTheFaultAndSetsTheModule)
+{
+    const ParsedSimulatorArguments parsed =
+        ParseSimulatorArguments({"--link", "", "--baud", "1200", "--pace", "--address", "17", "--alarm", "on",
+                                 "--fault", "silent", "--fault-count", "2", "--fault-function", "0x10"});
+    ASSERT_EQ(parsed.error, "");
+    const SimulatorSettings& s = parsed.settings;
+    EXPECT_EQ(s.options.linkPath, "");
+    EXPECT_EQ(s.options.baudRate, 1200);
+    EXPECT_TRUE(s.options.paceLine);
+    EXPECT_EQ(s.address, 17);
+    EXPECT_EQ(s.alarm, AlarmMode::ForcedOn);
+    EXPECT_EQ(s.fault.replies, 2u);
+    EXPECT_EQ(s.fault.onlyFunction, uint8_t{0x10});
+}
+
+TEST(SimulatorArguments, DefaultsToTheTrainingLink)
+{
+    const ParsedSimulatorArguments parsed = ParseSimulatorArguments({});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.settings.options.linkPath, "/tmp/vevozi-sim/COM1");
+    EXPECT_FALSE(parsed.settings.options.paceLine);
+    EXPECT_EQ(parsed.settings.fault.kind, FaultKind::None);
+}
+} // namespace
