@@ -105,6 +105,23 @@ TEST_F(Flows, ThirdFailedReadInARowGivesUp)
     EXPECT_TRUE(PortClosed());
 }
 
+TEST_F(Flows, ExitDuringAReadFinishesThatTurnAndStops)
+{
+    sim.SetScriptedReadings(Reading(777, 1));
+    sim.SetFault(Fault{FaultKind::Delay, 400, std::nullopt, std::nullopt});
+    std::atomic<bool> measuring{true};
+    auto run = std::async(std::launch::async, [&] {
+        MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    });
+    ASSERT_TRUE(WaitFor([&] { return sim.RequestCount(modbus::FnReadInput) == 1; }, 1000));
+    measuring = false;   // the reply is still on its way
+    ASSERT_EQ(run.wait_for(seconds(2)), std::future_status::ready);
+    EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 1u);
+    EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Power).Value(), 77.7) << "the turn under way completes";
+    EXPECT_TRUE(view.Messages().empty());
+    EXPECT_TRUE(PortClosed());
+}
+
 TEST_F(Flows, FlagClearedBeforeTheFirstTestReadsNothing)
 {
     std::atomic<bool> measuring{false};

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot.png: the main window measuring the simulated module, under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target vevozi-sim vevozi-screenshot
+
+work=$(mktemp -d)
+build/tools/vevozi-sim --link "$work/COM1" --pace >/dev/null &
+sim=$!
+trap 'kill "$sim" 2>/dev/null; wait "$sim" 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 50); do [ -e "$work/COM1" ] && break; sleep 0.1; done
+
+mkdir -p docs
+VEVOZI_COM1="$work/COM1" xvfb-run -a -s "-screen 0 1024x768x24" \
+  build/tools/vevozi-screenshot docs/screenshot.png 3
+echo "screenshot: docs/screenshot.png"
