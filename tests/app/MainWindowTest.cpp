@@ -266,6 +266,14 @@ TEST_F(MainWindow, SetParametersWritesTheEditedAddress)
     EXPECT_EQ(sim.HoldingRegister(2), 42) << "Cancel writes nothing";
     EXPECT_EQ(sim.RequestCount(modbus::FnWriteMultiple), 1u);
     EXPECT_EQ(boxes.Seen().size(), 1u);
+
+    // A module that answers the read but not the write.
+    sim.SetFault(Fault{FaultKind::Silent, 0, modbus::FnWriteMultiple, std::nullopt});
+    WhenModal<CDlgParameterSet>([](CDlgParameterSet& dialog) { ButtonOf(dialog, "OK")->click(); });
+    Press("Set Parameters");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Texts().back(), "Failed to set the parameters!");
+    EXPECT_EQ(ButtonStates(), Unlocked);
 }
 
 TEST_F(MainWindow, ClearEnergyResetsTheCounterAndTheGauge)
