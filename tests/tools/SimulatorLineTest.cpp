@@ -38,7 +38,14 @@ TEST_F(SimulatorLine, AnswersTheMasterAfterEveryReopen)
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 5u);
 }
 
-TEST_F(SimulatorLine, AssemblesARequestThatArrivesInPieces)
+// At 300 baud 3.5 characters last 117 ms: a busy test machine cannot stretch the pause
+// between the pieces that far.
+class SlowSimulatorLine : public RunningSimulator {
+protected:
+    SlowSimulatorLine() : RunningSimulator(SimulatorOptions{"", 300, false}) {}
+};
+
+TEST_F(SlowSimulatorLine, AssemblesARequestThatArrivesInPieces)
 {
     ASSERT_TRUE(host->Send(Bytes(ReadMeasurement.begin(), ReadMeasurement.begin() + 3)));
     std::this_thread::sleep_for(milliseconds(5));  // well inside the silence that ends a frame
@@ -49,7 +56,7 @@ TEST_F(SimulatorLine, AssemblesARequestThatArrivesInPieces)
 TEST_F(SimulatorLine, DropsAHalfRequestAfterSilence)
 {
     ASSERT_TRUE(host->Send(Bytes(ReadMeasurement.begin(), ReadMeasurement.begin() + 5)));
-    std::this_thread::sleep_for(milliseconds(80));
+    std::this_thread::sleep_for(milliseconds(200));  // ten times the silence that ends a frame
     // Glued to the half request the bytes would make no valid frame; after the silence they do.
     EXPECT_EQ(host->Exchange(ReadMeasurement).size(), MeasurementReplyBytes);
     EXPECT_EQ(sim.ReceivedRequests(), std::vector<Frame>{ReadMeasurement});
