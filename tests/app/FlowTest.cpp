@@ -36,22 +36,11 @@ bool WaitFor(const std::function<bool()>& condition, int withinMs)
     return true;
 }
 
-MeasurementValues Reading(uint32_t power, uint32_t energy)
-{
-    MeasurementValues v;
-    v.voltage = 2301;
-    v.current = 65536;
-    v.power = power;
-    v.energy = energy;
-    v.frequency = 500;
-    v.powerFactor = 100;
-    return v;
-}
 } // namespace
 
 TEST_F(Flows, MeasuringShowsScaledReadingsUntilTheFlagIsCleared)
 {
-    sim.SetScriptedReadings(Reading(12345, 123456));
+    sim.SetScriptedReadings(ScriptedReading(12345, 123456));
     sim.SetAlarmMode(AlarmMode::ForcedOn);
     std::atomic<bool> measuring{true};
     auto run = std::async(std::launch::async, [&] {
@@ -73,7 +62,7 @@ TEST_F(Flows, MeasuringShowsScaledReadingsUntilTheFlagIsCleared)
 
 TEST_F(Flows, TwoFailedReadsAreRiddenOutAndTheCountStartsAgain)
 {
-    sim.SetScriptedReadings(Reading(500, 10));
+    sim.SetScriptedReadings(ScriptedReading(500, 10));
     sim.SetFault(Fault{FaultKind::BadCrc, 0, std::nullopt, 2});
     std::atomic<bool> measuring{true};
     auto run = std::async(std::launch::async, [&] {
@@ -107,7 +96,7 @@ TEST_F(Flows, ThirdFailedReadInARowGivesUp)
 
 TEST_F(Flows, ExitDuringAReadFinishesThatTurnAndStops)
 {
-    sim.SetScriptedReadings(Reading(777, 1));
+    sim.SetScriptedReadings(ScriptedReading(777, 1));
     sim.SetFault(Fault{FaultKind::Delay, 400, std::nullopt, std::nullopt});
     std::atomic<bool> measuring{true};
     auto run = std::async(std::launch::async, [&] {

@@ -109,17 +109,6 @@ const States Locked{false, false, false, false, false, false, false};
 const States JustOpened{true, false, false, false, false, false, true};
 const States Unlocked{true, true, true, true, true, true, true};
 
-MeasurementValues Reading(uint32_t power, uint32_t energy)
-{
-    MeasurementValues v;
-    v.voltage = 2301;
-    v.current = 65536;
-    v.power = power;
-    v.energy = energy;
-    v.frequency = 500;
-    v.powerFactor = 100;
-    return v;
-}
 } // namespace
 
 TEST_F(MainWindow, StartsWithOnlySetComPortAndCancel)
@@ -151,7 +140,7 @@ TEST_F(MainWindow, ComDialogOkUnlocksAndCancelChangesNothing)
 
 TEST_F(MainWindow, MeasuringShowsReadingsAndExitHandsTheButtonsBack)
 {
-    sim.SetScriptedReadings(Reading(12345, 9999));
+    sim.SetScriptedReadings(ScriptedReading(12345, 9999));
     sim.SetAlarmMode(AlarmMode::ForcedOn);
     ChoosePort(Port);
     Press("Start Measure");
@@ -165,7 +154,7 @@ TEST_F(MainWindow, MeasuringShowsReadingsAndExitHandsTheButtonsBack)
     EXPECT_EQ(Shown(GaugeId::PowerFactor), "1.00");
     EXPECT_EQ(Display(GaugeId::Power)->digitColor(), QColor(Qt::red));
 
-    sim.SetScriptedReadings(Reading(9999, 123456));
+    sim.SetScriptedReadings(ScriptedReading(9999, 123456));
     sim.SetAlarmMode(AlarmMode::ForcedOff);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Power) == "999.9 W"; }, 3000));
     EXPECT_EQ(Shown(GaugeId::Energy), "123.46 kWh");
@@ -180,7 +169,7 @@ TEST_F(MainWindow, MeasuringShowsReadingsAndExitHandsTheButtonsBack)
 
 TEST_F(MainWindow, ExitDuringAPauseStopsAndAPressWhileStoppingStartsNothing)
 {
-    sim.SetScriptedReadings(Reading(100, 1));
+    sim.SetScriptedReadings(ScriptedReading(100, 1));
     ChoosePort(Port);
     Press("Start Measure");
     ASSERT_TRUE(QTest::qWaitFor([&] { return sim.RequestCount(modbus::FnReadInput) == 1; }, 3000));
@@ -198,7 +187,7 @@ TEST_F(MainWindow, ExitDuringAPauseStopsAndAPressWhileStoppingStartsNothing)
 
 TEST_F(MainWindow, NothingEndsTheWindowWhileAWorkerRuns)
 {
-    sim.SetScriptedReadings(Reading(100, 1));
+    sim.SetScriptedReadings(ScriptedReading(100, 1));
     ChoosePort(Port);
     Press("Start Measure");
     window.reject();
@@ -278,7 +267,7 @@ TEST_F(MainWindow, SetParametersWritesTheEditedAddress)
 
 TEST_F(MainWindow, ClearEnergyResetsTheCounterAndTheGauge)
 {
-    sim.SetScriptedReadings(Reading(100, 12340));
+    sim.SetScriptedReadings(ScriptedReading(100, 12340));
     ChoosePort(Port);
     Press("Start Measure");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Energy) == "12.34 kWh"; }, 3000));

@@ -6,6 +6,20 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+// Fixed readings: 230.1 V, 65.536 A, 50.0 Hz, power factor 1.00, with the power (0.1 W) and
+// energy (Wh) given.
+inline MeasurementValues ScriptedReading(uint32_t power, uint32_t energy)
+{
+    MeasurementValues v;
+    v.voltage = 2301;
+    v.current = 65536;
+    v.power = power;
+    v.energy = energy;
+    v.frequency = 500;
+    v.powerFactor = 100;
+    return v;
+}
+
 class SimulatorOnCom : public ::testing::Test {
 protected:
     static constexpr uint8_t Port = 5;
