@@ -1,0 +1,159 @@
+// The measuring as a technician runs it, against the simulated module at the real line speed:
+// the period between two reads as the module sees it, and the program's CPU use, peak memory
+// and time to the shown window. The program runs in a child process of its own; this process
+// holds the module and a tap on the line between them.
+//
+// Usage: bench_measuring [--seconds N]      (N seconds of measuring, 60 by default)
+#include "app/MeasurementLoop.h"
+#include "bench/Figures.h"
+#include "bench/LineTap.h"
+#include "bench/MeasuringProgram.h"
+#include "bench/SpawnedProcess.h"
+#include "modbus/ModbusProtocol.h"
+#include "tools/common/ArgumentNumber.h"
+#include "tools/sim/LineTiming.h"
+#include "tools/sim/ModuleSimulator.h"
+#include "transport/CSerial.h"
+#include "transport/ComPortName.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+constexpr int BaudRate = 9600;
+constexpr std::chrono::seconds DefaultMeasuring{60};
+constexpr unsigned long MaxMeasuringSeconds = 24 * 3600;
+// Start-up, choosing the port and ending the measuring, on a busy machine.
+constexpr std::chrono::seconds ProgramOverhead{30};
+constexpr double PeriodToleranceMs = 5;
+constexpr std::size_t MeasurementRequestBytes = 8;  // address, function, start, count, CRC
+constexpr std::size_t MinimumIntervals = 2;
+constexpr std::size_t Percentile95 = 95;
+constexpr const char* SelfPath = "/proc/self/exe";
+constexpr const char* ProgramRole = "--program";  // internal: this binary as the program
+constexpr const char* SecondsOption = "--seconds";
+
+// One exchange on the wire plus the loop's pause: 33 bytes at 10 bits each, then 500 ms.
+Milliseconds TargetPeriod()
+{
+    const std::size_t wireBytes =
+        MeasurementRequestBytes + modbus::ReadReplyLength(modbus::MeasurementRegisterCount);
+    return LineTime(wireBytes, BaudRate) + MeasurementLoop::TurnPause;
+}
+
+std::vector<double> PeriodsMs(const std::vector<Clock::time_point>& starts)
+{
+    std::vector<double> periods;
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        periods.push_back(Milliseconds(starts[i] - starts[i - 1]).count());
+    return periods;
+}
+
+// A turn after a failed read also holds the close, the 1000 ms wait and the reopen.
+bool IsRetry(double periodMs)
+{
+    return periodMs > TargetPeriod().count() + Milliseconds(MeasurementLoop::ReopenPause).count() / 2;
+}
+
+bool ReportRetries(const std::vector<double>& periods, const LineTap& tap)
+{
+    const auto retries = std::count_if(periods.begin(), periods.end(), IsRetry);
+    std::printf("longest silence inside a reply: %.2f ms (the program ends a read after %d ms)\n",
+                Milliseconds(tap.LongestReplySilence()).count(), CSerial::ReadIntervalTimeoutMs);
+    return ReportAtMost("turns after a failed read", static_cast<double>(retries), 0, "");
+}
+
+bool ReportRegularPeriods(std::vector<double> periods)
+{
+    periods.erase(std::remove_if(periods.begin(), periods.end(), IsRetry), periods.end());
+    if (periods.size() < MinimumIntervals) {
+        std::printf("read period: too few regular turns to tell  FAIL\n");
+        return false;
+    }
+    const double target = TargetPeriod().count();
+    std::sort(periods.begin(), periods.end());
+    const double median = periods[periods.size() / 2];
+    const double maxDeviation = std::max(target - periods.front(), periods.back() - target);
+    std::printf("read period: min %.2f ms, 95th percentile %.2f ms, max %.2f ms\n", periods.front(),
+                periods[periods.size() * Percentile95 / 100], periods.back());
+    bool pass = ReportWithin("read period, median", median, target, PeriodToleranceMs, "ms");
+    pass &= ReportAtMost("read period, max deviation", maxDeviation, PeriodToleranceMs, "ms");
+    return pass;
+}
+
+bool ReportPeriods(const LineTap& tap)
+{
+    const std::vector<double> periods = PeriodsMs(tap.RequestStarts());
+    std::printf("reads seen by the module: %zu\n", tap.RequestStarts().size());
+    const bool retriesPass = ReportRetries(periods, tap);
+    return ReportRegularPeriods(periods) && retriesPass;
+}
+
+// The program finds the module through COM1 and shows its window headless unless a display
+// is there.
+void PrepareProgramEnvironment(const LineTap& tap)
+{
+    ::setenv(ComPortEnvironmentName(MeasuringPort).c_str(), tap.HostPath().c_str(), 1);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
+int RunBench(std::chrono::seconds measuring)
+{
+    ModuleSimulator sim(SimulatorOptions{"", BaudRate, true});
+    if (!sim.Start()) {
+        std::fprintf(stderr, "bench_measuring: simulator: %s\n", sim.Error().c_str());
+        return EXIT_FAILURE;
+    }
+    LineTap tap;
+    if (!tap.Start(sim.SlavePath())) {
+        std::fprintf(stderr, "bench_measuring: tap: %s\n", tap.Error().c_str());
+        return EXIT_FAILURE;
+    }
+    PrepareProgramEnvironment(tap);
+    std::printf("measuring for %lld s at %d baud, paced module\n",
+                static_cast<long long>(measuring.count()), BaudRate);
+    std::fflush(stdout);
+
+    const auto startedAt = Clock::now();
+    SpawnedProcess program({SelfPath, ProgramRole,
+                            std::to_string(startedAt.time_since_epoch().count()),
+                            std::to_string(measuring.count())});
+    if (!program.Started()) {
+        std::fprintf(stderr, "bench_measuring: cannot start the program\n");
+        return EXIT_FAILURE;
+    }
+    const int programResult = program.Wait(measuring + ProgramOverhead);
+    tap.Stop();
+    if (programResult == SpawnedProcess::NotExited)
+        std::printf("the program did not end by itself  FAIL\n");
+    const bool periodsPass = ReportPeriods(tap);
+    return programResult == EXIT_SUCCESS && periodsPass ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: bench_measuring [--seconds N]\n");
+    return EXIT_FAILURE;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::chrono::seconds::rep seconds = DefaultMeasuring.count();
+    if (args.size() == 3 && args[0] == ProgramRole) {
+        const Clock::time_point startedAt{Clock::duration{std::stoll(args[1])}};
+        return RunMeasuringProgram(argc, argv, startedAt, std::chrono::seconds{std::stoll(args[2])});
+    }
+    if (!args.empty() && (args.size() != 2 || args[0] != SecondsOption ||
+                          !ParseArgumentInto(args[1], 1, MaxMeasuringSeconds, seconds)))
+        return Usage();
+    return RunBench(std::chrono::seconds{seconds});
+}

@@ -1,0 +1,153 @@
+#include "bench/MeasuringProgram.h"
+
+#include "app/CMERIDOXVevoziApp.h"
+#include "app/CMERIDOXVevoziDlg.h"
+#include "bench/Figures.h"
+#include "dialogs/CComSetDlg.h"
+#include "tests/support/FindWidget.h"
+
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+constexpr double ShownTargetMs = 500;
+constexpr double CpuTargetPercent = 1;
+constexpr double MemoryTargetMb = 80;
+constexpr int ShowLimitMs = 10000;
+constexpr int WorkerEndLimitMs = 5000;
+constexpr int DialogPollMs = 10;
+constexpr double KbPerMb = 1024;
+
+// Notes when the window first came on screen, as its expose event arrives.
+class ExposeClock : public QObject {
+public:
+    explicit ExposeClock(QWindow& window) : window_(window) { window_.installEventFilter(this); }
+    std::optional<Clock::time_point> ExposedAt() const { return exposedAt_; }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (!exposedAt_ && event->type() == QEvent::Expose && window_.isExposed())
+            exposedAt_ = Clock::now();
+        return false;
+    }
+
+private:
+    QWindow& window_;
+    std::optional<Clock::time_point> exposedAt_;
+};
+
+QPushButton* Button(const QWidget& parent, const char* caption)
+{
+    return FindWidget<QPushButton>(parent, QString::fromUtf8(caption));
+}
+
+bool Press(const QWidget& parent, const char* caption)
+{
+    QPushButton* button = Button(parent, caption);
+    if (button == nullptr || !button->isEnabled()) {
+        std::fprintf(stderr, "bench_measuring: no enabled \"%s\" button\n", caption);
+        return false;
+    }
+    button->click();
+    return true;
+}
+
+// "Set COM Port", then OK in its dialog, which offers the window's port (COM1 at start).
+bool ChooseComPort(CMERIDOXVevoziDlg& window)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        if (auto* dialog = qobject_cast<CComSetDlg*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            if (QPushButton* ok = Button(*dialog, "OK"))
+                ok->click();
+        }
+    });
+    poll.start(DialogPollMs);
+    return Press(window, "Set COM Port") && window.Settings().portNumber == MeasuringPort;
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The resident high-water mark of this process, from the kernel's own count.
+double PeakMemoryMb()
+{
+    std::ifstream status("/proc/self/status");
+    const std::string key = "VmHWM:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, key.size(), key) == 0)
+            return std::stod(line.substr(key.size())) / KbPerMb;
+    }
+    return 0;
+}
+
+// Lets the event loop run for `duration` without waking it for anything of our own.
+void RunEventsFor(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Measures for `duration` and returns the CPU use over it in % of one core.
+double MeasureCpuPercent(std::chrono::seconds duration)
+{
+    const double cpuBefore = CpuSeconds();
+    const auto wallBefore = Clock::now();
+    RunEventsFor(duration);
+    const double cpu = CpuSeconds() - cpuBefore;
+    const std::chrono::duration<double> wall = Clock::now() - wallBefore;
+    return 100 * cpu / wall.count();
+}
+// Shows the window; the time from the process start until it came on screen.
+std::optional<Milliseconds> ShowWindow(CMERIDOXVevoziDlg& window, Clock::time_point startedAt)
+{
+    window.winId();   // the window's native side, to watch it come on screen; show() would make it anyway
+    ExposeClock exposeClock(*window.windowHandle());
+    window.show();
+    if (!QTest::qWaitFor([&] { return exposeClock.ExposedAt().has_value(); }, ShowLimitMs)) {
+        std::fprintf(stderr, "bench_measuring: the window never came on screen\n");
+        return std::nullopt;
+    }
+    return *exposeClock.ExposedAt() - startedAt;
+}
+} // namespace
+
+int RunMeasuringProgram(int& argc, char** argv, Clock::time_point startedAt, std::chrono::seconds measuring)
+{
+    CMERIDOXVevoziApp app(argc, argv);
+    CMERIDOXVevoziDlg window;
+    const std::optional<Milliseconds> shown = ShowWindow(window, startedAt);
+    if (!shown || !ChooseComPort(window) || !Press(window, "Start Measure"))
+        return EXIT_FAILURE;
+    const double cpuPercent = MeasureCpuPercent(measuring);
+    if (!Press(window, "Exit Measure") ||
+        !QTest::qWaitFor([&] { return !window.WorkerRunning(); }, WorkerEndLimitMs)) {
+        std::fprintf(stderr, "bench_measuring: measuring did not end\n");
+        return EXIT_FAILURE;
+    }
+
+    bool pass = ReportBelow("time to the shown window", shown->count(), ShownTargetMs, "ms");
+    pass &= ReportBelow("CPU use while measuring", cpuPercent, CpuTargetPercent, "%");
+    pass &= ReportBelow("peak memory (VmHWM)", PeakMemoryMb(), MemoryTargetMb, "MB");
+    return pass ? EXIT_SUCCESS : EXIT_FAILURE;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The program's side of the measuring benchmark, run in a process of its own so that its
+// figures are the program's alone: the real application object and main window, driven as a
+// technician does (choose the COM port, Start Measure, wait, Exit Measure). Prints the time to
+// the shown window, the CPU use while measuring and the peak memory, each against its target.
+#include <chrono>
+
+// COM port through which the program reaches the module.
+constexpr int MeasuringPort = 1;
+
+// Returns 0 when every figure met its target.
+int RunMeasuringProgram(int& argc, char** argv, std::chrono::steady_clock::time_point startedAt,
+                        std::chrono::seconds measuring);

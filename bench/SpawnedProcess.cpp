@@ -1,0 +1,60 @@
+#include "bench/SpawnedProcess.h"
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+constexpr std::chrono::milliseconds ReapPoll{50};
+
+int ExitCodeOf(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : SpawnedProcess::NotExited;
+}
+} // namespace
+
+SpawnedProcess::SpawnedProcess(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0)
+        pid_ = pid;
+}
+
+SpawnedProcess::~SpawnedProcess()
+{
+    Kill();
+}
+
+void SpawnedProcess::Kill()
+{
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+int SpawnedProcess::Wait(std::chrono::milliseconds within)
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            pid_ = -1;
+            return ExitCodeOf(status);
+        }
+        if (done < 0)
+            break;
+        std::this_thread::sleep_for(ReapPoll);
+    }
+    Kill();
+    return NotExited;
+}
