@@ -69,12 +69,8 @@ CMERIDOXVevoziDlg::CMERIDOXVevoziDlg(QWidget* parent)
     setWindowTitle(BaseTitle());
 }
 
-CMERIDOXVevoziDlg::~CMERIDOXVevoziDlg()
-{
-    // Calls a worker queued for the gauges must not outlive their widgets.
-    for (auto& gauge : gauges_)
-        gauge.Bind(nullptr);
-}
+// The worker, declared last, is joined first; the gauges drop whatever it queued for them.
+CMERIDOXVevoziDlg::~CMERIDOXVevoziDlg() = default;
 
 QPushButton* CMERIDOXVevoziDlg::MakeButton(const char* caption, void (CMERIDOXVevoziDlg::*handler)())
 {
