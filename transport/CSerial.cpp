@@ -12,10 +12,13 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
-using Clock = std::chrono::steady_clock;
+constexpr int64_t MicrosecondsPerSecond = 1000000;
+constexpr int64_t BitsPerByte = 10;   // start bit, 8 data bits, stop bit
+constexpr std::chrono::milliseconds IntervalTimeout{CSerial::ReadIntervalTimeoutMs};
 
 constexpr const char* StepOpen = "OpenCom";
 constexpr const char* StepLineState = "SetCommState";
@@ -40,9 +43,9 @@ bool BaudToSpeed(int baud, speed_t& speed)
 }
 
 // Rounded up, so that a time-out never ends before its stated length.
-int MillisecondsLeft(Clock::time_point deadline)
+int MillisecondsLeft(CSerial::Clock::time_point deadline)
 {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - CSerial::Clock::now());
     return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
@@ -196,6 +199,17 @@ bool CSerial::FailTransfer()
     return false;
 }
 
+// A reply trickles in at line speed: waiting for the bytes still missing, rather than waking
+// for each one, keeps a transfer to a few system calls. Never longer than the interval
+// time-out, which still ends the read when the line falls silent.
+void CSerial::LetTheRestArrive(unsigned missing, Clock::time_point deadline) const
+{
+    const auto lineTime = std::chrono::microseconds(MicrosecondsPerSecond * BitsPerByte / baudRate_) * missing;
+    const auto rest = std::min<Clock::duration>({lineTime, IntervalTimeout, deadline - Clock::now()});
+    if (rest > Clock::duration::zero())
+        std::this_thread::sleep_for(rest);
+}
+
 bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
 {
     bytesRead = 0;
@@ -211,10 +225,11 @@ bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
     const auto deadline = Clock::now() + std::chrono::milliseconds(
         ReadTotalTimeoutConstantMs + ReadTotalTimeoutPerByteMs * static_cast<int>(count));
     unsigned got = 0;
+    Clock::time_point lastBytesAt{};
     while (got < count) {
         int waitMs = MillisecondsLeft(deadline);
         if (got > 0)
-            waitMs = std::min(waitMs, ReadIntervalTimeoutMs);
+            waitMs = std::min(waitMs, MillisecondsLeft(lastBytesAt + IntervalTimeout));
         const Wait w = WaitFor(POLLIN, waitMs);
         if (w == Wait::TimedOut)
             break;
@@ -223,6 +238,9 @@ bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
         const ssize_t n = ::read(fd, buffer + got, count - got);
         if (n > 0) {
             got += static_cast<unsigned>(n);
+            lastBytesAt = Clock::now();
+            if (got < count)
+                LetTheRestArrive(count - got, deadline);
         } else if (n == 0) {
             SetError(StepRead, EIO);   // end of file on a terminal: the far end hung up
             return FailTransfer();

@@ -12,6 +12,7 @@
 //  - Failures never throw: they are return values, with LastError() kept for asking later.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@ public:
     static constexpr int WriteTotalTimeoutConstantMs = 1000;
     static constexpr int WriteTotalTimeoutPerByteMs = 10;
     static constexpr int InitialBaudRate = 19200;
+    using Clock = std::chrono::steady_clock;
 
     CSerial();
     virtual ~CSerial();
@@ -54,6 +56,7 @@ private:
     void SetShortTransferText(const char* verb, unsigned done, unsigned requested);
     bool ConfigureLine(int fd);
     bool FailTransfer();
+    void LetTheRestArrive(unsigned missing, Clock::time_point deadline) const;
     void CloseLocked();
 
     // The line is always 8N1 without flow control; only these two settings vary.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -159,6 +160,39 @@ TEST_F(SerialOverPty, IntervalClockStartsAtFirstByte)
     EXPECT_EQ(got, (Bytes{0xAA, 0xBB}));
     EXPECT_GE(took.count(), 290);
     EXPECT_LT(took.count(), 550);
+}
+
+namespace {
+// Read system calls made so far by the calling thread.
+long ReadCallsOfThisThread()
+{
+    std::ifstream io("/proc/thread-self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("syscr:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+} // namespace
+
+TEST_F(SerialOverPty, ReplyTricklingInAtLineSpeedIsNotReadByteByByte)
+{
+    const Bytes reply = Bytes(23, 0x42);
+    std::thread far([&] {
+        for (uint8_t b : reply) {
+            pty.Send({b});
+            std::this_thread::sleep_for(microseconds(1042));   // one byte at 9600 baud
+        }
+    });
+    const long before = ReadCallsOfThisThread();
+    Bytes got;
+    bool ok = false;
+    const auto took = TimedRead(23, got, ok);
+    const long reads = ReadCallsOfThisThread() - before;
+    far.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got, reply);
+    EXPECT_LT(took.count(), 60);
+    EXPECT_LE(reads, 6) << "one read per byte would be 23";
 }
 
 TEST_F(SerialOverPty, TransfersAreCutTo1024Bytes)
