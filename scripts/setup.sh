@@ -10,7 +10,7 @@ packages=(
   libmodbus-dev
   clang libclang-rt-14-dev
   fonts-liberation fonts-wqy-microhei
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth
 )
 
 missing=()
