@@ -104,6 +104,27 @@ TEST_F(SerialOverPty, OpenOnAnOpenPortReopensIt)
     EXPECT_TRUE(port.IsOpen());
 }
 
+TEST_F(SerialOverPty, LineIsRaw8N1WithoutFlowControlAtEachBaudRate)
+{
+    const std::vector<std::pair<int, speed_t>> rates = {
+        {1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600},
+        {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+    for (const auto& [baud, speed] : rates) {
+        SCOPED_TRACE(baud);
+        port.SetBaudRate(baud);
+        ASSERT_TRUE(port.Open()) << port.LastError();
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(pty.SlaveKeepAliveFd(), &tio), 0);
+        EXPECT_EQ(::cfgetospeed(&tio), speed);
+        EXPECT_EQ(::cfgetispeed(&tio), speed);
+        EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+        EXPECT_EQ(tio.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+        EXPECT_EQ(tio.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+    }
+}
+
 TEST_F(SerialOverPty, RawModePassesEveryByteUnchangedBothWays)
 {
     const Bytes tricky{0x0D, 0x0A, 0x11, 0x13, 0x03, 0x04, 0x7F, 0xFF, 0x00, 0x1A};
