@@ -18,6 +18,3 @@ private:
     CModBusRtu& master_;
     bool opened_;
 };
-
-// The port's own account of a failed open, with a hint where one helps the technician.
-std::string DescribeOpenFailure(const PortSettings& settings, const std::string& portError);

@@ -4,5 +4,5 @@
 // Where and how fast the module is reached. Every start begins on COM1 at 9600 baud.
 struct PortSettings {
     uint8_t portNumber = 1;
-    uint16_t baudRate = 9600;
+    uint32_t baudRate = 9600;
 };

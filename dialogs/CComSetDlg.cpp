@@ -49,7 +49,7 @@ CComSetDlg::CComSetDlg(QWidget* parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &CComSetDlg::reject);
 }
 
-void CComSetDlg::SetPortSettings(uint8_t port, uint16_t baud)
+void CComSetDlg::SetPortSettings(uint8_t port, uint32_t baud)
 {
     port_ = port;
     baud_ = baud;

@@ -12,15 +12,15 @@ public:
     explicit CComSetDlg(QWidget* parent = nullptr);
 
     // Before exec(): selects COM<port> (1 to 12) in the list.
-    void SetPortSettings(uint8_t port, uint16_t baud);
+    void SetPortSettings(uint8_t port, uint32_t baud);
     // After exec() returned Accepted: the chosen port and the baud rate handed in.
     uint8_t PortNumber() const { return port_; }
-    uint16_t BaudRate() const { return baud_; }
+    uint32_t BaudRate() const { return baud_; }
 
     void accept() override;
 
 private:
     QComboBox* portList_ = nullptr;
     uint8_t port_ = 0;
-    uint16_t baud_ = 0;
+    uint32_t baud_ = 0;
 };

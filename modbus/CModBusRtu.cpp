@@ -1,26 +1,26 @@
 #include "modbus/CModBusRtu.h"
 
-using namespace modbus;
-
 CModBusRtu::~CModBusRtu()
 {
     port_.Close();
 }
 
-bool CModBusRtu::OpenPort(uint8_t portNumber, uint16_t baudRate)
+bool CModBusRtu::OpenPort(uint8_t portNumber, uint32_t baudRate)
 {
     port_.SetPortNumber(portNumber);
     port_.SetBaudRate(baudRate);
     return port_.Open();
 }
 
-std::string ModbusStatusText(int status)
+void CModBusRtu::SetTrace(FrameTrace* trace)
 {
-    switch (status) {
-    case StatusOk: return "success";
-    case StatusPortFailure: return "port failure";
-    case StatusShortReply: return "no reply or reply too short";
-    case StatusCrcMismatch: return "CRC mismatch";
-    default: return "module exception code " + std::to_string(status);
-    }
+    trace_ = trace;
+    port_.SetLineObserver(trace);
+}
+
+int CModBusRtu::Traced(int status)
+{
+    if (trace_ != nullptr)
+        trace_->ReplyEnded(status);
+    return status;
 }

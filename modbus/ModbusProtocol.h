@@ -12,7 +12,7 @@ constexpr uint8_t FnCalibrate = 0x41;
 constexpr uint8_t FnResetEnergy = 0x42;
 constexpr uint8_t FnReadInternal = 0x43;
 constexpr uint8_t FnWriteInternal = 0x46;
-constexpr uint8_t ExceptionFlag = 0x80;    // function byte above this marks an exception reply
+constexpr uint8_t ExceptionFlag = 0x80;    // the request's function code with this bit: an exception reply
 
 constexpr uint8_t AccessKeyHigh = 0x4B;    // vendor functions 0x41, 0x43, 0x46 carry this key
 constexpr uint8_t AccessKeyLow = 0x19;

@@ -1,9 +1,10 @@
 #pragma once
 // The steps of every module operation, written once for any port that reads, writes and
 // purges as CSerial does: CModBusRtu runs them on its serial port, the fuzz target on bytes it
-// makes up. Statuses as CModBusRtu documents them.
+// makes up. Statuses as modbus/ModbusStatus.h names them.
 #include "modbus/Crc16.h"
 #include "modbus/ModbusProtocol.h"
+#include "modbus/ModbusStatus.h"
 #include "modbus/ModuleBlocks.h"
 
 #include <algorithm>
@@ -13,12 +14,19 @@
 #include <thread>
 
 namespace modbus {
-constexpr int StatusOk = 0;
-constexpr int StatusPortFailure = -1;
-constexpr int StatusShortReply = -2;
-constexpr int StatusCrcMismatch = -3;
 constexpr std::chrono::milliseconds CalibratePause{3000};  // the module calibrates before it answers
 constexpr std::size_t FrameBufferBytes = 49;               // longest reply: 22 internal registers
+constexpr std::size_t MaxEchoedBytes = 4;                  // a write's start and count
+
+// What the one good reply to a request looks like.
+struct ReplyShape {
+    uint8_t function = 0;   // the request's function code
+    uint8_t length = 0;     // the whole reply, CRC included
+    // The bytes the reply must carry right after its function code: the byte count of a
+    // register read, the start and count of a write, the access key of a keyed command.
+    std::array<uint8_t, MaxEchoedBytes> echoed{};
+    uint8_t echoedBytes = 0;
+};
 
 inline void SleepFor(std::chrono::milliseconds pause)
 {
@@ -57,52 +65,79 @@ public:
     int Calibrate() { return Command(FnCalibrate, true, CalibratePause); }
     int ResetEnergy() { return Command(FnResetEnergy, false, std::chrono::milliseconds(0)); }
 
-    // The reply check, in this order: header; exception code; body by expected length; CRC.
-    int ReceiveReply(uint8_t* buffer, uint8_t expectedLength, uint8_t& count)
+    // The reply check, in this order; the first step that fails decides the status:
+    //  1. Header (address, function code). A failed read: port failure. Not both bytes
+    //     within the header's time-out: a missing reply, at once, without waiting for a body.
+    //  2. Function code = the request's | 0x80: an exception reply. Its code and CRC must
+    //     arrive (else short) and the CRC must match (else CRC mismatch) before the code is
+    //     believed; a code of 0 is no exception code (unexpected reply).
+    //  3. Any other function code than the request's: unexpected reply.
+    //  4. The body by the expected length (a failed read: port failure).
+    //  5. The bytes the reply must carry after its function code (shape.echoed), as far as
+    //     they arrived: any difference is an unexpected reply.
+    //  6. Fewer bytes than the expected length: short reply.
+    //  7. The CRC over everything before it: CRC mismatch.
+    // The address byte is never compared: the module may answer a request to 0xF8 with its
+    // own address. `count` receives what the body read delivered; it is left alone when no
+    // body was read.
+    int ReceiveReply(const ReplyShape& shape, uint8_t* buffer, uint8_t& count)
     {
         unsigned got = 0;
-        // Address and function code. Bytes that do not arrive keep what the buffer held.
         if (!port_.Read(HeaderBytes, buffer, got))
             return StatusPortFailure;
+        if (got < HeaderBytes)
+            return StatusShortReply;
 
-        // Exception reply: code and CRC follow; only the code is looked at.
-        if (buffer[1] > ExceptionFlag) {
-            if (!port_.Read(ExceptionTailLength, buffer + HeaderBytes, got))
-                return StatusPortFailure;
-            // Without its code byte, or with a code of 0, the frame is no exception reply at
-            // all; passing the stale byte or the 0 on would report a broken reply as success.
-            if (got == 0)
-                return StatusShortReply;
-            if (buffer[HeaderBytes] == 0)
-                return StatusCrcMismatch;
-            return buffer[HeaderBytes];
-        }
+        const uint8_t function = buffer[FunctionIndex];
+        if (function == (shape.function | ExceptionFlag))
+            return ReceiveException(buffer);
+        if (function != shape.function)
+            return StatusUnexpectedReply;
 
-        // The rest of the frame, by its expected length.
-        const unsigned bodyBytes = expectedLength - HeaderBytes;
+        const unsigned bodyBytes = shape.length - HeaderBytes;
         if (!port_.Read(bodyBytes, buffer + HeaderBytes, got))
             return StatusPortFailure;
         count = static_cast<uint8_t>(got);
+
+        const unsigned echoedArrived = std::min<unsigned>(got, shape.echoedBytes);
+        if (!std::equal(shape.echoed.begin(), shape.echoed.begin() + echoedArrived, buffer + HeaderBytes))
+            return StatusUnexpectedReply;
         if (got != bodyBytes)
             return StatusShortReply;
-
-        // The CRC over everything before it.
-        const uint8_t crcAt = static_cast<uint8_t>(expectedLength - CrcBytes);
-        const uint16_t crc = Crc16(crcAt, buffer);
-        if (buffer[crcAt] != HighByte(crc) || buffer[crcAt + 1] != LowByte(crc))
-            return StatusCrcMismatch;
-        return StatusOk;
+        return HasValidCrc(buffer, shape.length) ? StatusOk : StatusCrcMismatch;
     }
 
 private:
     using Frame = std::array<uint8_t, FrameBufferBytes>;
     static constexpr uint8_t HeaderBytes = 2;    // address and function code
     static constexpr uint8_t CrcBytes = 2;
-    static constexpr std::size_t ByteCountIndex = 2;
-    static constexpr std::size_t DataIndex = 3;
+    static constexpr std::size_t FunctionIndex = 1;
+    static constexpr std::size_t DataIndex = 3;  // after address, function and byte count
+    static constexpr uint8_t ExceptionFrameBytes = HeaderBytes + ExceptionTailLength;
+    static constexpr uint8_t NoExceptionCode = 0;
 
     static uint8_t HighByte(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
     static uint8_t LowByte(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
+
+    static bool HasValidCrc(const uint8_t* frame, uint8_t length)
+    {
+        const uint8_t crcAt = static_cast<uint8_t>(length - CrcBytes);
+        const uint16_t crc = Crc16(crcAt, frame);
+        return frame[crcAt] == HighByte(crc) && frame[crcAt + 1] == LowByte(crc);
+    }
+
+    int ReceiveException(uint8_t* buffer)
+    {
+        unsigned got = 0;
+        if (!port_.Read(ExceptionTailLength, buffer + HeaderBytes, got))
+            return StatusPortFailure;
+        if (got != ExceptionTailLength)
+            return StatusShortReply;
+        if (!HasValidCrc(buffer, ExceptionFrameBytes))
+            return StatusCrcMismatch;
+        const uint8_t code = buffer[HeaderBytes];
+        return code == NoExceptionCode ? StatusUnexpectedReply : code;
+    }
 
     // Address, function and, for the vendor functions, the access key.
     static uint8_t StartFrame(Frame& frame, uint8_t function, bool keyed)
@@ -122,6 +157,16 @@ private:
         frame[at + 1] = LowByte(value);
         return static_cast<uint8_t>(at + 2);
     }
+    // The reply must carry frame[from .. from + bytes) right after its function code.
+    static ReplyShape EchoingShape(const Frame& frame, uint8_t length, std::size_t from, uint8_t bytes)
+    {
+        ReplyShape shape;
+        shape.function = frame[FunctionIndex];
+        shape.length = length;
+        std::copy_n(frame.begin() + static_cast<long>(from), bytes, shape.echoed.begin());
+        shape.echoedBytes = bytes;
+        return shape;
+    }
 
     bool SendRequest(Frame& frame, uint8_t lengthBeforeCrc)
     {
@@ -140,15 +185,18 @@ private:
         uint8_t n = StartFrame(frame, function, keyed);
         n = PutWord(frame, n, 0);  // start register
         n = PutWord(frame, n, registerCount);
+        ReplyShape shape;
+        shape.function = function;
+        shape.length = ReadReplyLength(registerCount);
+        shape.echoed[0] = static_cast<uint8_t>(2 * registerCount);  // the byte count
+        shape.echoedBytes = 1;
         if (!SendRequest(frame, n))
             return StatusPortFailure;
         uint8_t count = 0;
-        const int status = ReceiveReply(frame.data(), ReadReplyLength(registerCount), count);
-        if (status == StatusOk) {
-            // As many data bytes as the reply says, never more than the block holds.
-            const std::size_t bytes = std::min<std::size_t>(frame[ByteCountIndex], blockBytes);
-            std::memcpy(block, frame.data() + DataIndex, bytes);
-        }
+        const int status = ReceiveReply(shape, frame.data(), count);
+        // The byte count was checked: the reply holds exactly the block's bytes.
+        if (status == StatusOk)
+            std::memcpy(block, frame.data() + DataIndex, blockBytes);
         return status;
     }
 
@@ -156,23 +204,27 @@ private:
                        const uint8_t* payload, std::size_t payloadBytes)
     {
         Frame frame{};
-        uint8_t n = StartFrame(frame, function, keyed);
-        n = PutWord(frame, n, start);
+        const uint8_t startAt = StartFrame(frame, function, keyed);
+        uint8_t n = PutWord(frame, startAt, start);
         n = PutWord(frame, n, registerCount);
         frame[n++] = static_cast<uint8_t>(payloadBytes);
         std::memcpy(frame.data() + n, payload, payloadBytes);
         n = static_cast<uint8_t>(n + payloadBytes);
+        // The acknowledgement echoes the start and the count (the key is not echoed).
+        const ReplyShape shape = EchoingShape(frame, WriteReplyLength, startAt, MaxEchoedBytes);
         if (!SendRequest(frame, n))
             return StatusPortFailure;
         uint8_t count = 0;
-        return ReceiveReply(frame.data(), WriteReplyLength, count);
+        return ReceiveReply(shape, frame.data(), count);
     }
 
     int Command(uint8_t function, bool keyed, std::chrono::milliseconds pause)
     {
         Frame frame{};
         const uint8_t n = StartFrame(frame, function, keyed);
-        const uint8_t replyLength = n + CrcBytes;  // the module echoes the command
+        // The module echoes the command: function code and key, if any.
+        const ReplyShape shape = EchoingShape(frame, static_cast<uint8_t>(n + CrcBytes), HeaderBytes,
+                                              static_cast<uint8_t>(n - HeaderBytes));
         const bool sent = SendRequest(frame, n);
         // The pause runs whether or not the write went out.
         if (pause.count() > 0)
@@ -180,7 +232,7 @@ private:
         if (!sent)
             return StatusPortFailure;
         uint8_t count = 0;
-        return ReceiveReply(frame.data(), replyLength, count);
+        return ReceiveReply(shape, frame.data(), count);
     }
 
     Port& port_;

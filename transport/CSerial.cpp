@@ -26,9 +26,9 @@ constexpr const char* StepRead = "ReadFile";
 constexpr const char* StepWrite = "WriteFile";
 constexpr const char* StepWait = "WaitForSingleObject";
 
-bool BaudToSpeed(int baud, speed_t& speed)
+bool BaudToSpeed(uint32_t baud, speed_t& speed)
 {
-    static constexpr struct { int baud; speed_t speed; } Rates[] = {
+    static constexpr struct { uint32_t baud; speed_t speed; } Rates[] = {
         {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
         {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
         {230400, B230400}, {460800, B460800}, {921600, B921600},
@@ -73,28 +73,39 @@ bool CSerial::IsOpen() const
 std::string CSerial::LastError() const
 {
     std::lock_guard<std::mutex> lock(errorMutex_);
-    return lastError_;
+    return lastFailure_.text;
 }
 
-void CSerial::SetErrorText(std::string text)
+PortError CSerial::LastFailure() const
 {
     std::lock_guard<std::mutex> lock(errorMutex_);
-    lastError_ = std::move(text);
+    return lastFailure_;
+}
+
+void CSerial::SetFailure(PortError failure)
+{
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    lastFailure_ = std::move(failure);
 }
 
 void CSerial::SetError(const char* step, int errnoValue)
 {
+    SetError(step, errnoValue, PortErrorKindOf(errnoValue));
+}
+
+void CSerial::SetError(const char* step, int errnoValue, PortErrorKind kind)
+{
     char text[512];
     std::snprintf(text, sizeof text, "'%s' failed with the following error: %s", step,
                   std::strerror(errnoValue));
-    SetErrorText(text);
+    SetFailure(PortError{kind, errnoValue, text});
 }
 
 void CSerial::SetShortTransferText(const char* verb, unsigned done, unsigned requested)
 {
     char text[128];
     std::snprintf(text, sizeof text, "Only %u byte<s> %s, but %u requested.", done, verb, requested);
-    SetErrorText(text);
+    SetFailure(PortError{PortErrorKind::None, 0, text});
 }
 
 bool CSerial::Open()
@@ -116,7 +127,7 @@ bool CSerial::Open()
         CloseLocked();
         return false;
     }
-    (void)::ioctl(fd, TIOCEXCL);
+    madeExclusive_ = ::ioctl(fd, TIOCEXCL) == 0;
     if (!ConfigureLine(fd)) {
         CloseLocked();
         return false;
@@ -167,7 +178,9 @@ void CSerial::CloseLocked()
     if (fd < 0)
         return;
     // Exclusive mode outlives our descriptor when someone else keeps the device open.
-    (void)::ioctl(fd, TIOCNXCL);
+    if (madeExclusive_)
+        (void)::ioctl(fd, TIOCNXCL);
+    madeExclusive_ = false;
     ::close(fd);
 }
 
@@ -188,7 +201,11 @@ CSerial::Wait CSerial::WaitFor(short events, int timeoutMs)
     if (p.revents & events)
         return Wait::Ready;
     // Hang-up or error without data: the device went away (an unplugged adapter).
-    SetError(events == POLLIN ? StepRead : StepWrite, (p.revents & POLLNVAL) ? EBADF : EIO);
+    const char* step = events == POLLIN ? StepRead : StepWrite;
+    if (p.revents & POLLNVAL)
+        SetError(step, EBADF);
+    else
+        SetError(step, EIO, PortErrorKind::HungUp);
     return Wait::Failed;
 }
 
@@ -220,11 +237,24 @@ bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
         return false;
     }
     count = std::min(count, MaxTransferBytes);
+    unsigned got = 0;
+    const bool ok = ReceiveInto(fd, count, buffer, got);
+    if (observer_ != nullptr && got > 0)
+        observer_->Received(buffer, got);
+    if (!ok)
+        return FailTransfer();
+    bytesRead = got;
+    if (got != count)
+        SetShortTransferText("received", got, count);
+    return true;
+}
+
+bool CSerial::ReceiveInto(int fd, unsigned count, uint8_t* buffer, unsigned& got)
+{
     // The whole read may take 1000 ms plus 20 ms per requested byte; once the first byte is
     // in, 20 ms of silence also ends it.
     const auto deadline = Clock::now() + std::chrono::milliseconds(
         ReadTotalTimeoutConstantMs + ReadTotalTimeoutPerByteMs * static_cast<int>(count));
-    unsigned got = 0;
     Clock::time_point lastBytesAt{};
     while (got < count) {
         int waitMs = MillisecondsLeft(deadline);
@@ -232,9 +262,9 @@ bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
             waitMs = std::min(waitMs, MillisecondsLeft(lastBytesAt + IntervalTimeout));
         const Wait w = WaitFor(POLLIN, waitMs);
         if (w == Wait::TimedOut)
-            break;
+            return true;
         if (w == Wait::Failed)
-            return FailTransfer();
+            return false;
         const ssize_t n = ::read(fd, buffer + got, count - got);
         if (n > 0) {
             got += static_cast<unsigned>(n);
@@ -242,16 +272,13 @@ bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
             if (got < count)
                 LetTheRestArrive(count - got, deadline);
         } else if (n == 0) {
-            SetError(StepRead, EIO);   // end of file on a terminal: the far end hung up
-            return FailTransfer();
+            SetError(StepRead, EIO, PortErrorKind::HungUp);   // end of file on a terminal
+            return false;
         } else if (errno != EAGAIN && errno != EINTR) {
             SetError(StepRead, errno);
-            return FailTransfer();
+            return false;
         }
     }
-    bytesRead = got;
-    if (got != count)
-        SetShortTransferText("received", got, count);
     return true;
 }
 
@@ -264,28 +291,38 @@ bool CSerial::Write(unsigned count, const uint8_t* data)
         return false;
     }
     count = std::min(count, MaxTransferBytes);
+    unsigned sent = 0;
+    const bool ok = SendFrom(fd, count, data, sent);
+    if (observer_ != nullptr && sent > 0)
+        observer_->Sent(data, sent);
+    if (!ok)
+        return FailTransfer();
+    if (sent != count) {
+        SetShortTransferText("written", sent, count);
+        // The part that went out is half a frame: the rest must not follow it later.
+        return FailTransfer();
+    }
+    return true;
+}
+
+bool CSerial::SendFrom(int fd, unsigned count, const uint8_t* data, unsigned& sent)
+{
     // 1000 ms plus 10 ms per byte for the whole write.
     const auto deadline = Clock::now() + std::chrono::milliseconds(
         WriteTotalTimeoutConstantMs + WriteTotalTimeoutPerByteMs * static_cast<int>(count));
-    unsigned sent = 0;
     while (sent < count) {
         const Wait w = WaitFor(POLLOUT, MillisecondsLeft(deadline));
         if (w == Wait::TimedOut)
-            break;
+            return true;
         if (w == Wait::Failed)
-            return FailTransfer();
+            return false;
         const ssize_t n = ::write(fd, data + sent, count - sent);
         if (n > 0) {
             sent += static_cast<unsigned>(n);
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
             SetError(StepWrite, errno);
-            return FailTransfer();
+            return false;
         }
-    }
-    if (sent != count) {
-        SetShortTransferText("written", sent, count);
-        // The part that went out is half a frame: the rest must not follow it later.
-        return FailTransfer();
     }
     return true;
 }

@@ -9,7 +9,12 @@
 //  - Transfers are cut to MaxTransferBytes.
 //  - One thread transfers at a time; Close may be called from another thread and
 //    waits until no transfer holds the port.
-//  - Failures never throw: they are return values, with LastError() kept for asking later.
+//  - Failures never throw: they are return values, with LastFailure() (kind, errno and text)
+//    kept for asking later.
+//  - A LineObserver set with SetLineObserver sees every byte moved, on the transfer's thread.
+
+#include "transport/LineObserver.h"
+#include "transport/PortError.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,11 +30,11 @@ public:
     static constexpr int ReadTotalTimeoutPerByteMs = 20;    // ... plus this per requested byte
     static constexpr int WriteTotalTimeoutConstantMs = 1000;
     static constexpr int WriteTotalTimeoutPerByteMs = 10;
-    static constexpr int InitialBaudRate = 19200;
+    static constexpr uint32_t InitialBaudRate = 19200;
     using Clock = std::chrono::steady_clock;
 
     CSerial();
-    virtual ~CSerial();
+    ~CSerial();
     CSerial(const CSerial&) = delete;
     CSerial& operator=(const CSerial&) = delete;
 
@@ -41,33 +46,47 @@ public:
     void PurgeInput();
 
     bool IsOpen() const;
+    // The text of the last failure or short transfer.
     std::string LastError() const;
+    // The last failure with its kind and errno; kind None after a short transfer.
+    PortError LastFailure() const;
 
     void SetPortNumber(int portNumber) { portNumber_ = portNumber; }
     int PortNumber() const { return portNumber_; }
-    void SetBaudRate(int baudRate) { baudRate_ = baudRate; }
-    int BaudRate() const { return baudRate_; }
+    void SetBaudRate(uint32_t baudRate) { baudRate_ = baudRate; }
+    uint32_t BaudRate() const { return baudRate_; }
+    // Call while no transfer runs; nullptr removes it.
+    void SetLineObserver(LineObserver* observer) { observer_ = observer; }
 
 private:
     enum class Wait { Ready, TimedOut, Failed };
     Wait WaitFor(short events, int timeoutMs);
     void SetError(const char* step, int errnoValue);
-    void SetErrorText(std::string text);
+    void SetError(const char* step, int errnoValue, PortErrorKind kind);
+    void SetFailure(PortError failure);
     void SetShortTransferText(const char* verb, unsigned done, unsigned requested);
     bool ConfigureLine(int fd);
     bool FailTransfer();
+    // The transfer loops: false on a failure (with its error set), true when the transfer
+    // ended, whole or cut short by its time-outs; `got` and `sent` say how far it came.
+    bool ReceiveInto(int fd, unsigned count, uint8_t* buffer, unsigned& got);
+    bool SendFrom(int fd, unsigned count, const uint8_t* data, unsigned& sent);
     void LetTheRestArrive(unsigned missing, Clock::time_point deadline) const;
     void CloseLocked();
 
     // The line is always 8N1 without flow control; only these two settings vary.
     int portNumber_ = 0;
-    int baudRate_ = InitialBaudRate;
+    uint32_t baudRate_ = InitialBaudRate;
+    LineObserver* observer_ = nullptr;
 
     // Held by a transfer for its whole length, and by Close, so that Close never
     // releases the descriptor under a transfer.
     std::mutex transferMutex_;
     std::atomic<int> fd_{-1};
+    // Whether this program put the open device into exclusive mode; only then does it take
+    // that mode off again (another holder's exclusivity is not ours to clear).
+    bool madeExclusive_ = false;
 
     mutable std::mutex errorMutex_;
-    std::string lastError_;
+    PortError lastFailure_;
 };

@@ -78,14 +78,14 @@ TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ModuleSimulator sim;   // a fresh module and line for every row
-        ASSERT_TRUE(sim.Start()) << sim.Error();
-        ::setenv(ComPortEnvironmentName(Port).c_str(), sim.DevicePath().c_str(), 1);
-        const std::string device = sim.SlavePath();
+        ModuleSimulator rowSim;   // a fresh module and line for every row
+        ASSERT_TRUE(rowSim.Start()) << rowSim.Error();
+        ::setenv(ComPortEnvironmentName(Port).c_str(), rowSim.DevicePath().c_str(), 1);
+        const std::string device = rowSim.SlavePath();
         const int heldBefore = DescriptorsOn(device);
-        const uint16_t address = sim.HoldingRegister(2);
+        const uint16_t address = rowSim.HoldingRegister(2);
         if (c.inject)
-            c.inject(sim);
+            c.inject(rowSim);
 
         CModBusRtu master;
         RecordingView view;
@@ -96,7 +96,7 @@ TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
         });
         if (c.meanwhile) {
             std::this_thread::sleep_for(c.after);
-            c.meanwhile(sim);
+            c.meanwhile(rowSim);
         }
         auto goodReads = [&] { return view.Gauge(GaugeId::Voltage).Calls().size(); };
         auto settled = [&] { return c.recovers ? goodReads() > 0 : !view.Messages().empty(); };
@@ -110,8 +110,8 @@ TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
         EXPECT_EQ(view.Messages(), c.messages);
         EXPECT_FALSE(master.Port().IsOpen());
         EXPECT_LE(DescriptorsOn(device), heldBefore) << "no descriptor left open";
-        EXPECT_EQ(sim.HoldingRegister(2), address);
-        EXPECT_EQ(sim.RequestCount(modbus::FnWriteMultiple), 0u);
+        EXPECT_EQ(rowSim.HoldingRegister(2), address);
+        EXPECT_EQ(rowSim.RequestCount(modbus::FnWriteMultiple), 0u);
     }
 }
 

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         TooLong{"PulseRate", InternalField::PulseRate, "00120", "请输入不多于 4 个的字符。"},
         TooLong{"ReadOnlyEnergyCalibration", InternalField::EnergyCalibration, "ABCDE", "请输入不多于 4 个的字符。"},
         TooLong{"ReadOnlyStartThreshold", InternalField::StartThreshold, "123456789", "请输入不多于 8 个的字符。"}),
-    [](const testing::TestParamInfo<TooLong>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TooLong>& param) { return std::string(param.param.name); });
 
 TEST(ParameterSetInValidation, ChecksPulseRateBeforeModuleNumber)
 {

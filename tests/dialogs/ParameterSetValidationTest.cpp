@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "请输入一个在 80 和 260 之间的整数。", 0},
         OneField{"ReadOnlyStdPowerHigh", ParameterField::StdPower, "5001", false,
                  "请输入一个在 100 和 5000 之间的整数。", 0}),
-    [](const testing::TestParamInfo<OneField>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OneField>& param) { return std::string(param.param.name); });
 
 TEST(ParameterSetValidation, AcceptsAllSixAndHandsThemBack)
 {

@@ -51,7 +51,7 @@ void NoPause(std::chrono::milliseconds) {}
 
 void CheckStatus(int status)
 {
-    if (status < modbus::StatusCrcMismatch || status > 255)
+    if (status < modbus::StatusUnexpectedReply || status > modbus::MaxExceptionCode)
         std::abort();
 }
 

@@ -182,15 +182,16 @@ TEST_F(ModbusOverPty, ReplyCheckStatuses)
     }
 
     const std::vector<ReplyCase> cases = {
-        {"exception 2 with any CRC bytes", {0xF8, 0x84, 0x02, 0x00, 0x00}, 2, false},
-        {"exception 0xFF", {0xF8, 0xFF, 0x05, 0x12, 0x34}, 5, false},
-        {"function 0x80 is a normal reply", function80, 0, true},
+        {"exception 2 with its CRC", WithCrc({0xF8, 0x84, 0x02}), 2, false},
+        {"exception 2 with a wrong CRC is noise, not a refusal", {0xF8, 0x84, 0x02, 0x00, 0x00}, -3, false},
+        {"exception of another function", WithCrc({0xF8, 0xFF, 0x05}), -4, false},
+        {"function 0x80 is no answer to 0x04", function80, -4, false},
         {"one byte short", oneShort, -2, false},
         {"one flipped bit", flipped, -3, false},
         {"another address is accepted", otherAddress, 0, true},
-        {"byte count beyond the block copies only the block", oversizedCount, 0, true},
+        {"byte count other than 20", oversizedCount, -4, false},
         {"exception header without its code", {0xF8, 0x84}, -2, false},
-        {"exception code 0 is no success", {0xF8, 0x84, 0x00, 0x11, 0x22}, -3, false},
+        {"exception code 0 is no exception", WithCrc({0xF8, 0x84, 0x00}), -4, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,16 +206,16 @@ TEST_F(ModbusOverPty, ReplyCheckStatuses)
     }
 }
 
-TEST_F(ModbusOverPty, SilentModuleGivesShortReplyAfterBothTimeouts)
+TEST_F(ModbusOverPty, SilentModuleIsAMissingReplyAfterTheHeaderTimeoutAlone)
 {
     MeasurementRecord record{};
     const auto start = steady_clock::now();
     const int status = Exchange([&] { return master.ReadMeasurement(record); }, 8, {});
     const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
     EXPECT_EQ(status, -2);
-    // Header: 1000 + 2 x 20 ms; body: 1000 + 23 x 20 ms.
-    EXPECT_GE(took, 2500);
-    EXPECT_LT(took, 3000);
+    // Header: 1000 + 2 x 20 ms, and no body read after it (that would add 1460 ms).
+    EXPECT_GE(took, 1040);
+    EXPECT_LT(took, 2000);
 }
 
 TEST_F(ModbusOverPty, ExceptionToInternalReadLeavesTheBlockUntouched)

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReadFailure{"NoReply", FaultKind::Silent, 0, "no reply or reply too short"},
                       ReadFailure{"CrcMismatch", FaultKind::BadCrc, 0, "CRC mismatch"},
                       ReadFailure{"Exception", FaultKind::Exception, 4, "module exception code 4"}),
-    [](const ::testing::TestParamInfo<ReadFailure>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ReadFailure>& param) { return std::string(param.param.name); });
 
 TEST(ReaderWithoutModule, MissingDeviceFailsWithTheOpenMessage)
 {

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return b;
                   }()},
         FaultCase{"OtherFunctionOnly", Make(FaultKind::Silent, 0, modbus::FnWriteMultiple), MeasurementReply}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
 class SimulatorFaultLimits : public RunningSimulator {};
 
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AlarmCase{"PowerBelowThreshold", 2300, AlarmMode::ByPower, 0x0000},
                       AlarmCase{"ForcedOn", 2300, AlarmMode::ForcedOn, 0xFFFF},
                       AlarmCase{"ForcedOff", 100, AlarmMode::ForcedOff, 0x0000}),
-    [](const ::testing::TestParamInfo<AlarmCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AlarmCase>& param) { return std::string(param.param.name); });
 
 class SimulatorScriptedAlarm : public RunningSimulator {};
 

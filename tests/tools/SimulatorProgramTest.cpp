@@ -40,8 +40,8 @@ TEST_P(SimulatorProgram, ServesItsLinkUntilSignalled)
 }
 
 INSTANTIATE_TEST_SUITE_P(StopSignals, SimulatorProgram, ::testing::Values(SIGINT, SIGTERM),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGINT ? "Interrupt" : "Terminate");
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::string(param.param == SIGINT ? "Interrupt" : "Terminate");
                          });
 
 TEST(SimulatorProgramHelp, ExplainsTrainingWithoutAModule)

@@ -14,7 +14,7 @@ struct WireCase {
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const WireCase& c, std::ostream* os) { *os << c.name; }
 
-std::string CaseName(const ::testing::TestParamInfo<WireCase>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<WireCase>& param) { return param.param.name; }
 
 class SimulatorAnswers : public RunningSimulator, public ::testing::WithParamInterface<WireCase> {};
 

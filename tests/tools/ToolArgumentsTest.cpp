@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     Reader, BadCommandLine,
     ::testing::Values(std::vector<std::string>{"read", "--port", "0"},
                       std::vector<std::string>{"read", "--port", "256"},
-                      std::vector<std::string>{"read", "--baud", "115200"},  // beyond a 16-bit setting
+                      std::vector<std::string>{"read", "--baud", "230400"},  // not a rate the reader offers
                       std::vector<std::string>{"read", "--baud", "9601"},
                       std::vector<std::string>{"read", "--count", "0"},
                       std::vector<std::string>{"read", "--interval", "-5"},

@@ -11,8 +11,8 @@ constexpr unsigned DefaultIntervalMs = 500;  // the window's pause between reads
 constexpr unsigned long MaxPort = 255;
 constexpr unsigned long MaxIntervalMs = 24UL * 3600 * 1000;
 constexpr unsigned long MaxCount = 1000000000;
-// Rates a 16-bit baud setting can carry.
-constexpr std::array<unsigned long, 7> BaudRates{1200, 2400, 4800, 9600, 19200, 38400, 57600};
+// The rates the serial port supports.
+constexpr std::array<unsigned long, 8> BaudRates{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 using Option = CommandOption<ReaderSettings>;
 const std::array<Option, 7> Options{{
@@ -31,7 +31,7 @@ const std::array<Option, 7> Options{{
          const auto n = ParseArgumentNumber(v, 1, BaudRates.back());
          const bool known = n && std::find(BaudRates.begin(), BaudRates.end(), *n) != BaudRates.end();
          if (known)
-             s.baudRate = static_cast<uint16_t>(*n);
+             s.baudRate = static_cast<uint32_t>(*n);
          return known;
      }},
     {"--interval", true, [](const std::string& v, ReaderSettings& s) {
@@ -77,7 +77,7 @@ std::string ReaderUsage()
            "                 when that is set, else /dev/ttyUSB<N-1>\n"
            "  --device PATH  use this serial device for the port instead (e.g. /dev/ttyS0,\n"
            "                 /tmp/vevozi-sim/COM1)\n"
-           "  --baud N       1200, 2400, 4800, 9600 (default), 19200, 38400 or 57600\n"
+           "  --baud N       1200, 2400, 4800, 9600 (default), 19200, 38400, 57600 or 115200\n"
            "  --interval MS  read again every MS milliseconds, until Ctrl-C or --count reads\n"
            "  --count N      stop after N reads (every 500 ms unless --interval is given)\n"
            "  --csv          CSV instead of text: a header row, then one row per read with its\n"

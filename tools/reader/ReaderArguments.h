@@ -11,7 +11,7 @@ constexpr unsigned ReadUntilStopped = 0;
 struct ReaderSettings {
     uint8_t port = 1;                     // COM port number
     std::string device;                   // a device path to use for that port instead
-    uint16_t baudRate = 9600;
+    uint32_t baudRate = 9600;
     std::optional<unsigned> intervalMs;   // repeat reads this far apart
     std::optional<unsigned> count;        // stop after this many reads
     bool csv = false;

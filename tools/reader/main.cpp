@@ -4,6 +4,7 @@
 #include "tools/reader/ReaderArguments.h"
 #include "tools/reader/ReadingFormat.h"
 #include "transport/ComPortName.h"
+#include "transport/PortFailureText.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -19,8 +20,8 @@ bool OpenPort(CModBusRtu& modbus, const ReaderSettings& settings)
         ::setenv(ComPortEnvironmentName(settings.port).c_str(), settings.device.c_str(), 1);
     if (modbus.OpenPort(settings.port, settings.baudRate))
         return true;
-    std::cerr << "Failed to open COM-Port! COM" << unsigned{settings.port} << " ("
-              << ComPortDevicePath(settings.port) << "): " << modbus.Port().LastError() << '\n';
+    std::cerr << "Failed to open COM-Port! " << DescribePortFailure(settings.port, modbus.Port().LastFailure())
+              << '\n';
     return false;
 }
 

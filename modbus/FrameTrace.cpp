@@ -1,0 +1,77 @@
+#include "modbus/FrameTrace.h"
+
+#include "modbus/ModbusStatus.h"
+
+#include <cstdio>
+
+namespace {
+constexpr long long NanosPerMilli = 1000000;
+
+TracedFrame Stamped(FrameDirection direction)
+{
+    TracedFrame frame;
+    frame.monotonic = std::chrono::steady_clock::now();
+    frame.wall = std::chrono::system_clock::now();
+    frame.direction = direction;
+    return frame;
+}
+} // namespace
+
+std::string FrameHex(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() * 3);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, i == 0 ? "%02X" : " %02X", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
+std::string FrameOutcome(const TracedFrame& frame)
+{
+    if (frame.direction == FrameDirection::Sent)
+        return {};
+    return ReplyOutcomeText(frame.status, frame.bytes.size());
+}
+
+std::string FormatTraceLine(const TracedFrame& frame)
+{
+    const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        frame.monotonic.time_since_epoch()).count();
+    char time[40];
+    std::snprintf(time, sizeof time, "%lld.%03lld", ns / NanosPerMilli, ns % NanosPerMilli / 1000);
+    std::string line = time;
+    line += frame.direction == FrameDirection::Sent ? " TX" : " RX";
+    if (!frame.bytes.empty())
+        line += " " + FrameHex(frame.bytes);
+    if (frame.direction == FrameDirection::Received)
+        line += " (" + FrameOutcome(frame) + ")";
+    return line;
+}
+
+FrameTrace::FrameTrace(Sink sink) : sink_(std::move(sink)) {}
+
+void FrameTrace::Sent(const uint8_t* bytes, std::size_t count)
+{
+    TracedFrame frame = Stamped(FrameDirection::Sent);
+    frame.bytes.assign(bytes, bytes + count);
+    sink_(frame);
+}
+
+void FrameTrace::Received(const uint8_t* bytes, std::size_t count)
+{
+    if (reply_.bytes.empty())
+        reply_ = Stamped(FrameDirection::Received);
+    reply_.bytes.insert(reply_.bytes.end(), bytes, bytes + count);
+}
+
+void FrameTrace::ReplyEnded(int status)
+{
+    if (reply_.bytes.empty())
+        reply_ = Stamped(FrameDirection::Received);
+    reply_.status = status;
+    sink_(reply_);
+    reply_ = TracedFrame{};
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Each quantity in one fixed unit at the module's full resolution, never switching units:
+// voltage V (0.1), current A (0.001), power W (0.1), energy Wh (whole), frequency Hz (0.1),
+// power factor (0.01). Made from the raw counts by integer arithmetic, so no value is ever
+// rounded on its way out. Shared by the reader, the window's recording and the MQTT payloads.
+#include "modbus/MeasurementRecord.h"
+
+#include <array>
+#include <chrono>
+#include <string>
+
+// The names, in column order, of the fields every machine format carries.
+constexpr std::array<const char*, 9> ReadingFieldNames{
+    "time", "voltage_v", "current_a", "power_w", "energy_wh", "frequency_hz", "power_factor",
+    "alarm", "error"};
+
+// One measured quantity: its field name and its value as a decimal number, e.g. "230.1".
+struct FixedValue {
+    const char* name;
+    std::string number;
+};
+constexpr std::size_t FixedValueCount = 6;
+
+// The six quantities in column order.
+std::array<FixedValue, FixedValueCount> FixedValues(const MeasurementValues& values);
+// `raw` counts of 10^-decimals units as a decimal number: (2301, 1) -> "230.1".
+std::string FixedDecimal(uint64_t raw, int decimals);
+// "true" or "false".
+const char* AlarmWord(const MeasurementValues& values);
+// E.g. "2024-05-01T10:34:56.789Z".
+std::string FormatIsoTimestamp(std::chrono::system_clock::time_point when);

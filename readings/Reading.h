@@ -1,0 +1,17 @@
+#pragma once
+// One read of the module as a record for machines: when it was taken and either the raw
+// values or why there are none. A failed read is a record too, so that gaps show in the data.
+#include "modbus/MeasurementRecord.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+struct Reading {
+    std::chrono::system_clock::time_point time;
+    std::optional<MeasurementValues> values;   // empty when the read failed
+    std::string error;                         // the failure in words; empty when answered
+
+    static Reading Answered(std::chrono::system_clock::time_point when, const MeasurementValues& v);
+    static Reading Failed(std::chrono::system_clock::time_point when, std::string why);
+};

@@ -1,0 +1,16 @@
+#pragma once
+// What a person is told about a port that failed: which COM port, its device (escaped for a
+// terminal), the system's reason and, where one helps, a hint chosen from the failure's kind.
+// The one place that words these, for the window and the tools alike.
+#include "transport/PortError.h"
+
+#include <string>
+
+// "COM3 (/dev/ttyUSB2)"
+std::string PortLocation(int portNumber);
+// A hint for the kind, or empty when none helps (e.g. "hint: another program holds the port;
+// close it first").
+std::string PortFailureHint(PortErrorKind kind, int portNumber);
+// "COM3 (/dev/ttyUSB2): 'OpenCom' failed with the following error: ...", then the hint on a
+// line of its own when there is one.
+std::string DescribePortFailure(int portNumber, const PortError& failure);
