@@ -1,4 +1,5 @@
-// The reader's output: the window's scaling through capturing gauges, then text and CSV.
+// The reader's output: the window's scaling through capturing gauges for the text, and the
+// row each format writes.
 #include "tools/reader/ReadingFormat.h"
 
 #include <gtest/gtest.h>
@@ -63,17 +64,26 @@ TEST(ReadingText, AlignsTheSixReadoutsAndTheAlarm)
               "Alarm                 on\n");
 }
 
-TEST(ReadingCsv, RowMatchesTheHeader)
+const std::chrono::system_clock::time_point When{std::chrono::milliseconds(1714559696789)};
+
+TEST(OutputRow, TextSeparatesReadingsAndLeavesFailedReadsToStderr)
 {
-    const ScaledReading r = ScaleReading(Values(9999, 9999, 0));
-    const std::chrono::system_clock::time_point when{std::chrono::milliseconds(1714559696789)};
-    EXPECT_EQ(CsvHeader(), "time,voltage_V,current_A,power_W,energy,energy_units,frequency_Hz,power_factor,alarm\n");
-    EXPECT_EQ(FormatReadingCsv(r, when), "2024-05-01T10:34:56.789Z,230.1,65.536,999.9,9999,Wh,50.0,1.00,off\n");
+    const Reading answered = Reading::Answered(When, Values(12345, 123456, 0));
+    const std::string seven = FormatReadingText(ScaleReading(Values(12345, 123456, 0)));
+    EXPECT_EQ(OutputPreamble(OutputFormat::Text), "");
+    EXPECT_EQ(OutputRow(OutputFormat::Text, answered, true), seven);
+    EXPECT_EQ(OutputRow(OutputFormat::Text, answered, false), "\n" + seven);
+    EXPECT_EQ(OutputRow(OutputFormat::Text, Reading::Failed(When, "CRC mismatch"), false), "");
 }
 
-TEST(ReadingCsv, TimestampKeepsLeadingZeros)
+TEST(OutputRow, MachineFormatsWriteEveryReadOnItsOwnLine)
 {
-    const std::chrono::system_clock::time_point when{std::chrono::milliseconds(1704067205007)};
-    EXPECT_EQ(FormatIsoTimestamp(when), "2024-01-01T00:00:05.007Z");
+    const Reading failed = Reading::Failed(When, "CRC mismatch");
+    EXPECT_EQ(OutputPreamble(OutputFormat::Csv),
+              "time,voltage_v,current_a,power_w,energy_wh,frequency_hz,power_factor,alarm,error\n");
+    EXPECT_EQ(OutputRow(OutputFormat::Csv, failed, true), "2024-05-01T10:34:56.789Z,,,,,,,,CRC mismatch\n");
+    EXPECT_EQ(OutputPreamble(OutputFormat::Json), "");
+    EXPECT_EQ(OutputRow(OutputFormat::Json, failed, true),
+              "{\"time\":\"2024-05-01T10:34:56.789Z\",\"error\":\"CRC mismatch\"}\n");
 }
 } // namespace

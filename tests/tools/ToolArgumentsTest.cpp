@@ -36,6 +36,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{{"--count", "3"}, 3, milliseconds(500)},
                       RepeatCase{{"--count", "3", "--interval", "200"}, 3, milliseconds(200)}));
 
+TEST(ReaderArguments, NumbersAreDecimalWithoutOctal)
+{
+    const ParsedReaderArguments parsed = ParseReaderArguments({"--count", "010", "--interval", "08"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.settings.Reads(), 10u);
+    EXPECT_EQ(parsed.settings.Interval(), milliseconds(8));
+}
+
+TEST(ReaderArguments, TakesFormatTraceAndFailureLimit)
+{
+    const ParsedReaderArguments parsed = ParseReaderArguments({"--json", "--trace", "--max-failures", "5"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.settings.format, OutputFormat::Json);
+    EXPECT_TRUE(parsed.settings.trace);
+    EXPECT_EQ(parsed.settings.maxFailures, 5u);
+    EXPECT_EQ(ParseReaderArguments({}).settings.maxFailures, NeverGiveUp);
+}
+
 TEST(ReaderArguments, TakesPortDeviceBaudAndCsv)
 {
     const ParsedReaderArguments parsed =
@@ -44,7 +62,7 @@ TEST(ReaderArguments, TakesPortDeviceBaudAndCsv)
     EXPECT_EQ(parsed.settings.port, 12);
     EXPECT_EQ(parsed.settings.device, "/dev/ttyS0");
     EXPECT_EQ(parsed.settings.baudRate, 19200);
-    EXPECT_TRUE(parsed.settings.csv);
+    EXPECT_EQ(parsed.settings.format, OutputFormat::Csv);
 }
 
 class BadCommandLine : public ::testing::TestWithParam<std::vector<std::string>> {};
@@ -57,7 +75,43 @@ TEST_P(BadCommandLine, IsRefusedWithAReason)
     const std::string error =
         simulator ? ParseSimulatorArguments(rest).error : ParseReaderArguments(rest).error;
     EXPECT_NE(error, "");
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
 }
+
+struct ReaderErrorCase {
+    std::vector<std::string> args;
+    const char* error;
+};
+
+void PrintTo(const ReaderErrorCase& c, std::ostream* os)
+{
+    for (const std::string& a : c.args)
+        *os << a << ' ';
+}
+
+class ReaderCommandLineError : public ::testing::TestWithParam<ReaderErrorCase> {};
+
+TEST_P(ReaderCommandLineError, SaysWhatIsWrong)
+{
+    EXPECT_EQ(ParseReaderArguments(GetParam().args).error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, ReaderCommandLineError,
+    ::testing::Values(ReaderErrorCase{{"--count", "3", "--count", "4"}, "--count given twice"},
+                      ReaderErrorCase{{"--csv", "--csv"}, "--csv given twice"},
+                      ReaderErrorCase{{"--csv", "--json"}, "--csv and --json exclude each other"},
+                      ReaderErrorCase{{"--help", "--version"}, "--help and --version exclude each other"},
+                      ReaderErrorCase{{"--device", "--csv"}, "--device needs a value"},
+                      ReaderErrorCase{{"--interval"}, "--interval needs a value"},
+                      ReaderErrorCase{{"--interval", "0"}, "'0' is no value for --interval"},
+                      ReaderErrorCase{{"--interval", "86400001"}, "'86400001' is no value for --interval"},
+                      ReaderErrorCase{{"--interval", "99999999999999999999999"},
+                                      "'99999999999999999999999' is no value for --interval"},
+                      ReaderErrorCase{{"--count", " 5"}, "' 5' is no value for --count"},
+                      ReaderErrorCase{{"--count", "+5"}, "'+5' is no value for --count"},
+                      ReaderErrorCase{{"--count", "5x"}, "'5x' is no value for --count"},
+                      ReaderErrorCase{{"--max-failures", "-1"}, "'-1' is no value for --max-failures"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Reader, BadCommandLine,

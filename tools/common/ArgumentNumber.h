@@ -1,19 +1,45 @@
 #pragma once
-// Whole numbers given on a tool's command line: decimal, or hexadecimal with 0x (function codes).
-#include <cerrno>
-#include <cstdlib>
+// Whole numbers given on a tool's command line: decimal (leading zeros too: "010" is ten), or
+// hexadecimal with 0x (function codes). Never octal, never signed, no spaces.
+#include <cstdint>
 #include <optional>
 #include <string>
+
+namespace argument_number_detail {
+constexpr unsigned long Decimal = 10;
+constexpr unsigned long Hexadecimal = 16;
+
+inline int DigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace argument_number_detail
 
 inline std::optional<unsigned long> ParseArgumentNumber(const std::string& text, unsigned long min,
                                                         unsigned long max)
 {
-    if (text.empty() || text[0] == '-' || text[0] == '+')
+    using namespace argument_number_detail;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const unsigned long base = hex ? Hexadecimal : Decimal;
+    const std::size_t first = hex ? 2 : 0;
+    if (text.size() == first)
         return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || value < min || value > max)
+    unsigned long value = 0;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        const int digit = DigitValue(text[i]);
+        if (digit < 0 || static_cast<unsigned long>(digit) >= base)
+            return std::nullopt;
+        if (value > (max - static_cast<unsigned long>(digit)) / base)
+            return std::nullopt;   // above max, and on its way to overflowing
+        value = value * base + static_cast<unsigned long>(digit);
+    }
+    if (value < min)
         return std::nullopt;
     return value;
 }

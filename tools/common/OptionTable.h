@@ -13,18 +13,27 @@ struct CommandOption {
 };
 
 // Applies `args` in order. Returns what is wrong with the first bad one; empty when all are good.
+// An option given twice is refused: which of the two was meant cannot be known.
 template <typename Settings, typename Table>
 std::string ApplyOptions(const std::vector<std::string>& args, const Table& table, Settings& settings)
 {
+    std::vector<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
         const auto option = std::find_if(std::begin(table), std::end(table),
                                          [&](const CommandOption<Settings>& o) { return name == o.name; });
         if (option == std::end(table))
             return "unknown option '" + name + "'";
+        if (std::find(given.begin(), given.end(), name) != given.end())
+            return name + " given twice";
+        given.push_back(name);
         std::string value;
         if (option->takesValue) {
-            if (i + 1 == args.size())
+            // "--device --csv" lost its value rather than naming a device "--csv".
+            const bool nextIsOption = i + 1 < args.size() &&
+                std::any_of(std::begin(table), std::end(table),
+                            [&](const CommandOption<Settings>& o) { return args[i + 1] == o.name; });
+            if (i + 1 == args.size() || nextIsOption)
                 return name + " needs a value";
             value = args[++i];
         }

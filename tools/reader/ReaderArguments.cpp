@@ -7,19 +7,52 @@
 #include <array>
 
 namespace {
-constexpr unsigned DefaultIntervalMs = 500;  // the window's pause between reads
+constexpr unsigned DefaultIntervalMs = 500;  // the window's read period
 constexpr unsigned long MaxPort = 255;
 constexpr unsigned long MaxIntervalMs = 24UL * 3600 * 1000;
 constexpr unsigned long MaxCount = 1000000000;
+constexpr unsigned long MaxFailuresInARow = 1000000000;
 // The rates the serial port supports.
 constexpr std::array<unsigned long, 8> BaudRates{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
+// Options of which at most one may be given.
+constexpr std::array<const char*, 2> Jobs{"--help", "--version"};
+constexpr std::array<const char*, 2> Formats{"--csv", "--json"};
+
+template <typename Names>
+std::size_t CountGiven(const std::vector<std::string>& args, const Names& names)
+{
+    return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [&](const char* name) {
+        return std::find(args.begin(), args.end(), name) != args.end();
+    }));
+}
+
+// Runs after the options parsed, so that a repeated one says so instead.
+std::string Conflict(const std::vector<std::string>& args)
+{
+    if (CountGiven(args, Jobs) > 1)
+        return "--help and --version exclude each other";
+    if (CountGiven(args, Formats) > 1)
+        return "--csv and --json exclude each other";
+    return {};
+}
+
+bool Set(ReaderMode mode, ReaderSettings& s)
+{
+    s.mode = mode;
+    return true;
+}
+
+bool Set(OutputFormat format, ReaderSettings& s)
+{
+    s.format = format;
+    return true;
+}
+
 using Option = CommandOption<ReaderSettings>;
-const std::array<Option, 7> Options{{
-    {"--help", false, [](const std::string&, ReaderSettings& s) {
-         s.help = true;
-         return true;
-     }},
+const std::array<Option, 11> Options{{
+    {"--help", false, [](const std::string&, ReaderSettings& s) { return Set(ReaderMode::Help, s); }},
+    {"--version", false, [](const std::string&, ReaderSettings& s) { return Set(ReaderMode::Version, s); }},
     {"--port", true, [](const std::string& v, ReaderSettings& s) {
          return ParseArgumentInto(v, 1, MaxPort, s.port);
      }},
@@ -38,11 +71,17 @@ const std::array<Option, 7> Options{{
          return ParseArgumentInto(v, 1, MaxIntervalMs, s.intervalMs);
      }},
     {"--count", true, [](const std::string& v, ReaderSettings& s) { return ParseArgumentInto(v, 1, MaxCount, s.count); }},
-    {"--csv", false, [](const std::string&, ReaderSettings& s) {
-         s.csv = true;
+    {"--max-failures", true, [](const std::string& v, ReaderSettings& s) {
+         return ParseArgumentInto(v, 0, MaxFailuresInARow, s.maxFailures);
+     }},
+    {"--csv", false, [](const std::string&, ReaderSettings& s) { return Set(OutputFormat::Csv, s); }},
+    {"--json", false, [](const std::string&, ReaderSettings& s) { return Set(OutputFormat::Json, s); }},
+    {"--trace", false, [](const std::string&, ReaderSettings& s) {
+         s.trace = true;
          return true;
      }},
 }};
+
 } // namespace
 
 unsigned ReaderSettings::Reads() const
@@ -61,6 +100,8 @@ ParsedReaderArguments ParseReaderArguments(const std::vector<std::string>& args)
 {
     ParsedReaderArguments parsed;
     parsed.error = ApplyOptions(args, Options, parsed.settings);
+    if (parsed.error.empty())
+        parsed.error = Conflict(args);
     return parsed;
 }
 
@@ -68,22 +109,34 @@ std::string ReaderUsage()
 {
     return "Usage: vevozi-read [options]\n"
            "\n"
-           "Reads the energy-meter module's measurements and prints them as the vevozi window\n"
-           "shows them: voltage, current, power, energy, frequency, power factor and the power\n"
-           "alarm.\n"
+           "Reads the energy-meter module's measurements: voltage, current, power, energy,\n"
+           "frequency, power factor and the power alarm. Without options it reads once and\n"
+           "prints them as the vevozi window shows them. With --interval it reads on a fixed\n"
+           "period until stopped, riding out failed reads and unplugged adapters, and ends with\n"
+           "a summary line on stderr.\n"
            "\n"
            "Options:\n"
-           "  --port N       COM port number, 1 to 255 (default 1): the device in VEVOZI_COM<N>\n"
-           "                 when that is set, else /dev/ttyUSB<N-1>\n"
-           "  --device PATH  use this serial device for the port instead (e.g. /dev/ttyS0,\n"
-           "                 /tmp/vevozi-sim/COM1)\n"
-           "  --baud N       1200, 2400, 4800, 9600 (default), 19200, 38400, 57600 or 115200\n"
-           "  --interval MS  read again every MS milliseconds, until Ctrl-C or --count reads\n"
-           "  --count N      stop after N reads (every 500 ms unless --interval is given)\n"
-           "  --csv          CSV instead of text: a header row, then one row per read with its\n"
-           "                 time in ISO-8601 UTC\n"
-           "  --help         this text\n"
+           "  --port N            COM port number, 1 to 255 (default 1): the device in\n"
+           "                      VEVOZI_COM<N> when that is set, else /dev/ttyUSB<N-1>\n"
+           "  --device PATH       use this serial device for the port instead (e.g. /dev/ttyS0)\n"
+           "  --baud N            1200, 2400, 4800, 9600 (default), 19200, 38400, 57600 or 115200\n"
+           "  --interval MS       read every MS milliseconds (1 to 86400000), start to start,\n"
+           "                      until stopped (Ctrl-C, SIGTERM, SIGHUP) or --count reads\n"
+           "  --count N           read N times (every 500 ms unless --interval is given)\n"
+           "  --max-failures N    stop with exit status 1 after N failed reads in a row\n"
+           "                      (default 0: never)\n"
+           "  --csv               CSV: a header row, then one row per read in fixed units:\n"
+           "                      time,voltage_v,current_a,power_w,energy_wh,frequency_hz,\n"
+           "                      power_factor,alarm,error\n"
+           "  --json              JSON Lines: one object per read, with the CSV's names as keys\n"
+           "  --trace             every frame sent and received on stderr, one line each\n"
+           "  --version           the program's version\n"
+           "  --help              this text\n"
            "\n"
-           "Exit status: 0 when every read succeeded (also when stopped with Ctrl-C),\n"
-           "1 when the port did not open or a read failed, 2 for a bad command line.\n";
+           "Times are ISO-8601 UTC with milliseconds. A failed read is a row too, with its\n"
+           "values empty (CSV) or absent (JSON) and the error in words; stderr says the same.\n"
+           "\n"
+           "Exit status: 0 when every read succeeded, when stopped by a signal, or when stdout\n"
+           "was closed (| head); 1 when the port did not open, a read of a --count run failed,\n"
+           "--max-failures was reached, or stdout could not be written; 2 for a bad command line.\n";
 }

@@ -1,9 +1,10 @@
 #include "tools/reader/ReadingFormat.h"
 
 #include "app/MeasurementDisplay.h"
+#include "readings/ReadingCsv.h"
+#include "readings/ReadingJson.h"
 
 #include <cstdio>
-#include <ctime>
 #include <iomanip>
 #include <sstream>
 #include <vector>
@@ -57,34 +58,22 @@ std::string FormatReadingText(const ScaledReading& reading)
     return out.str();
 }
 
-std::string CsvHeader()
+std::string OutputPreamble(OutputFormat format)
 {
-    return "time,voltage_V,current_A,power_W,energy,energy_units,frequency_Hz,power_factor,alarm\n";
+    return format == OutputFormat::Csv ? ReadingCsvHeader() : std::string();
 }
 
-std::string FormatReadingCsv(const ScaledReading& reading, std::chrono::system_clock::time_point when)
+std::string OutputRow(OutputFormat format, const Reading& reading, bool firstPrinted)
 {
-    const GaugeReading& energy = reading.Of(GaugeId::Energy);
-    std::ostringstream out;
-    out << FormatIsoTimestamp(when) << ',' << FormatGaugeValue(reading.Of(GaugeId::Voltage)) << ','
-        << FormatGaugeValue(reading.Of(GaugeId::Current)) << ','
-        << FormatGaugeValue(reading.Of(GaugeId::Power)) << ',' << FormatGaugeValue(energy) << ','
-        << energy.units << ',' << FormatGaugeValue(reading.Of(GaugeId::Frequency)) << ','
-        << FormatGaugeValue(reading.Of(GaugeId::PowerFactor)) << ',' << AlarmText(reading.alarmOn)
-        << '\n';
-    return out.str();
-}
-
-std::string FormatIsoTimestamp(std::chrono::system_clock::time_point when)
-{
-    using namespace std::chrono;
-    const auto sinceEpoch = when.time_since_epoch();
-    const std::time_t seconds = static_cast<std::time_t>(duration_cast<std::chrono::seconds>(sinceEpoch).count());
-    const auto millis = duration_cast<milliseconds>(sinceEpoch).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[40];
-    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + n, sizeof text - n, ".%03lldZ", static_cast<long long>(millis));
-    return text;
+    switch (format) {
+    case OutputFormat::Csv:
+        return FormatReadingCsv(reading);
+    case OutputFormat::Json:
+        return FormatReadingJson(reading) + '\n';
+    case OutputFormat::Text:
+        break;
+    }
+    if (!reading.values)
+        return {};
+    return (firstPrinted ? "" : "\n") + FormatReadingText(ScaleReading(*reading.values));
 }

@@ -1,12 +1,14 @@
 #pragma once
-// One measurement as the reader prints it: scaled by the window's own ShowReading, then laid
-// out as aligned text or as a CSV row. Pure functions.
+// One reading as the reader prints it on stdout: as aligned text scaled by the window's own
+// ShowReading, or as a row of the machine formats (readings/: fixed units, CSV, JSON Lines).
+// Pure functions.
 #include "app/GaugeId.h"
 #include "modbus/MeasurementRecord.h"
+#include "readings/Reading.h"
 #include "tools/reader/CapturingGauge.h"
+#include "tools/reader/ReaderArguments.h"
 
 #include <array>
-#include <chrono>
 #include <string>
 
 struct ScaledReading {
@@ -22,8 +24,10 @@ ScaledReading ScaleReading(const MeasurementValues& values);
 std::string FormatGaugeValue(const GaugeReading& gauge);
 // Seven aligned lines: the six readouts with their units, then the alarm state.
 std::string FormatReadingText(const ScaledReading& reading);
-std::string CsvHeader();
-// One row: ISO-8601 UTC time, the six values, the energy units, the alarm state.
-std::string FormatReadingCsv(const ScaledReading& reading, std::chrono::system_clock::time_point when);
-// E.g. "2024-05-01T10:34:56.789Z".
-std::string FormatIsoTimestamp(std::chrono::system_clock::time_point when);
+
+// What goes before the first reading: the CSV header; nothing for the others.
+std::string OutputPreamble(OutputFormat format);
+// One reading as its format writes it, newline included. Text: the seven lines, after a blank
+// line unless it is the first reading printed; nothing for a failed read (stderr tells of it).
+// CSV and JSON: one row, also for a failed read.
+std::string OutputRow(OutputFormat format, const Reading& reading, bool firstPrinted);

@@ -1,80 +1,112 @@
-// vevozi-read: the module's measurements on the command line, scaled as the window shows them.
+// vevozi-read: the module's measurements on the command line, as the window shows them or in
+// fixed units for machines, once or on a fixed period for as long as it is left running.
+#include "Version.h"
 #include "modbus/CModBusRtu.h"
+#include "modbus/FrameTrace.h"
 #include "tools/common/StopSignals.h"
+#include "tools/reader/MeterLine.h"
+#include "tools/reader/OutputStream.h"
 #include "tools/reader/ReaderArguments.h"
-#include "tools/reader/ReadingFormat.h"
+#include "tools/reader/ReadingRun.h"
+#include "tools/reader/StdoutSink.h"
 #include "transport/ComPortName.h"
 #include "transport/PortFailureText.h"
 
+#include <csignal>
 #include <cstdlib>
-#include <iostream>
+#include <unistd.h>
 
 namespace {
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
+constexpr const char* ProgramPrefix = "vevozi-read: ";
 
-bool OpenPort(CModBusRtu& modbus, const ReaderSettings& settings)
+// stderr a message at a time, each in one write so that trace and report lines never mix.
+void ToStderr(const std::string& text)
+{
+    static OutputStream err(STDERR_FILENO, "standard error");
+    (void)err.Write(text + '\n');
+}
+
+void ToStdout(const std::string& text)
+{
+    OutputStream out(STDOUT_FILENO, "standard output");
+    (void)out.Write(text);
+}
+
+int ExitStatus(const RunOutcome& outcome, const RunStatistics& statistics, const ReaderSettings& settings)
+{
+    switch (outcome.end) {
+    case RunEnd::TooManyFailures:
+    case RunEnd::OutputFailed:
+        return ExitFailed;
+    case RunEnd::OutputClosed:
+        return EXIT_SUCCESS;
+    case RunEnd::CountReached:
+    case RunEnd::Stopped:
+        break;
+    }
+    // A counted run (also the one-shot read) says whether every read succeeded; a run until
+    // stopped rode out its failures by design.
+    const bool counted = settings.Reads() != ReadUntilStopped;
+    return counted && statistics.Failed() > 0 ? ExitFailed : EXIT_SUCCESS;
+}
+
+int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
 {
     // A device path reaches the port through the same COM rule the window uses.
     if (!settings.device.empty())
         ::setenv(ComPortEnvironmentName(settings.port).c_str(), settings.device.c_str(), 1);
-    if (modbus.OpenPort(settings.port, settings.baudRate))
-        return true;
-    std::cerr << "Failed to open COM-Port! " << DescribePortFailure(settings.port, modbus.Port().LastFailure())
-              << '\n';
-    return false;
-}
-
-void Print(const ScaledReading& reading, const ReaderSettings& settings, bool first)
-{
-    if (settings.csv) {
-        std::cout << FormatReadingCsv(reading, std::chrono::system_clock::now());
-    } else {
-        if (!first)
-            std::cout << '\n';
-        std::cout << FormatReadingText(reading);
+    CModBusRtu modbus;
+    FrameTrace trace([](const TracedFrame& frame) { ToStderr(FormatTraceLine(frame)); });
+    if (settings.trace)
+        modbus.SetTrace(&trace);
+    MeterLine line(modbus, settings.port, settings.baudRate);
+    if (!line.Open()) {
+        ToStderr("Failed to open COM-Port! " + DescribePortFailure(settings.port, line.OpenFailure()));
+        return ExitFailed;
     }
-    std::cout.flush();  // rows as they come, also into a pipe
-}
 
-int ReadMeasurements(CModBusRtu& modbus, const ReaderSettings& settings, StopSignals& stopSignals)
-{
-    if (settings.csv)
-        std::cout << CsvHeader();
-    const unsigned reads = settings.Reads();
-    for (unsigned n = 0; reads == ReadUntilStopped || n < reads; ++n) {
-        const auto pause = n == 0 ? std::chrono::milliseconds(0) : settings.Interval();
-        if (stopSignals.WaitFor(pause))
-            break;
-        MeasurementRecord record{};
-        const int status = modbus.ReadMeasurement(record);
-        if (status != modbus::StatusOk) {
-            std::cerr << "Failed to read! " << ModbusStatusText(status) << '\n';
-            return ExitFailed;
-        }
-        Print(ScaleReading(DecodeMeasurement(record)), settings, n == 0);
-    }
-    return EXIT_SUCCESS;
+    OutputStream out(STDOUT_FILENO, "standard output");
+    StdoutSink stdoutSink(settings.format, out);
+    const auto wait = [&](ReadingRun::Clock::time_point until) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - ReadingRun::Clock::now());
+        return stopSignals.WaitFor(std::max(left, std::chrono::milliseconds(0)));
+    };
+    ReadingRun run(line, {&stdoutSink}, wait, ToStderr);
+    const RunOutcome outcome =
+        run.Run(RunLimits{settings.Reads(), settings.Interval(), settings.maxFailures});
+    modbus.Port().Close();
+    if (outcome.end == RunEnd::OutputFailed)
+        ToStderr(ProgramPrefix + outcome.error);
+    if (settings.Repeats())
+        ToStderr(run.SummaryLine());
+    return ExitStatus(outcome, run.Statistics(), settings);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Before anything else, so that every thread inherits the blocked stop signals.
     StopSignals stopSignals;
+    // A closed pipe or a file-size limit shows as a failed write, told apart there.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     const ParsedReaderArguments parsed = ParseReaderArguments({argv + 1, argv + argc});
     if (!parsed.error.empty()) {
-        std::cerr << "vevozi-read: " << parsed.error << "\n(try --help)\n";
+        ToStderr(ProgramPrefix + parsed.error + " (try --help)");
         return ExitUsage;
     }
     const ReaderSettings& settings = parsed.settings;
-    if (settings.help) {
-        std::cout << ReaderUsage();
+    switch (settings.mode) {
+    case ReaderMode::Help:
+        ToStdout(ReaderUsage());
         return EXIT_SUCCESS;
+    case ReaderMode::Version:
+        ToStdout(std::string("vevozi-read ") + VevoziVersion + "\n");
+        return EXIT_SUCCESS;
+    case ReaderMode::Read:
+        break;
     }
-    CModBusRtu modbus;
-    if (!OpenPort(modbus, settings))
-        return ExitFailed;
-    const int result = ReadMeasurements(modbus, settings, stopSignals);
-    modbus.Port().Close();
-    return result;
+    return ReadMeasurements(settings, stopSignals);
 }

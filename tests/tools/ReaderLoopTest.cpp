@@ -1,0 +1,159 @@
+// The reading run's pure parts: the slot schedule, the run statistics and the output stream.
+#include "tools/reader/OutputStream.h"
+#include "tools/reader/RunStatistics.h"
+#include "tools/reader/SlotSchedule.h"
+#include "tools/sim/UniqueFd.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace std::chrono;
+using Clock = steady_clock;
+
+namespace {
+const Clock::time_point T0 = Clock::time_point{} + hours(1);
+
+struct ScheduleCase {
+    const char* name;
+    std::vector<int> readEndsMs;   // when each read ended, from the first slot's start
+    std::vector<int> nextStartsMs; // where each following read starts
+    uint64_t skipped;
+};
+
+void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
+
+class Schedule : public ::testing::TestWithParam<ScheduleCase> {};
+
+TEST_P(Schedule, StartsEachReadAtTheNextFreeSlot)
+{
+    const ScheduleCase& c = GetParam();
+    SlotSchedule schedule(T0, milliseconds(100));
+    EXPECT_EQ(schedule.SlotStart(), T0);
+    std::vector<int> starts;
+    for (int end : c.readEndsMs)
+        starts.push_back(static_cast<int>(
+            duration_cast<milliseconds>(schedule.Advance(T0 + milliseconds(end)) - T0).count()));
+    EXPECT_EQ(starts, c.nextStartsMs);
+    EXPECT_EQ(schedule.Skipped(), c.skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, Schedule,
+    ::testing::Values(
+        ScheduleCase{"OnTime", {30, 135, 230}, {100, 200, 300}, 0},
+        // Woken late, the next read still starts on its own slot: nothing carries over.
+        ScheduleCase{"LateWakeUpDoesNotShiftTheSlots", {30, 190, 230}, {100, 200, 300}, 0},
+        ScheduleCase{"OverrunTakesTheNextFreeSlot", {30, 350, 430}, {100, 400, 500}, 2},
+        ScheduleCase{"EndingOnASlotsStartTakesIt", {30, 200}, {100, 200}, 0},
+        ScheduleCase{"EndingJustAfterASlotsStartSkipsIt", {30, 201}, {100, 300}, 1},
+        ScheduleCase{"LongStallSkipsManySlots", {100050}, {100100}, 1000}),
+    [](const ::testing::TestParamInfo<ScheduleCase>& p) { return std::string(p.param.name); });
+
+TEST(Schedule, KeepsTheMeanPeriodOverAnHourOfSlowReads)
+{
+    // 36000 reads of 37 ms every 100 ms: a pause after each read would drift by 37 %.
+    SlotSchedule schedule(T0, milliseconds(100));
+    Clock::time_point start = T0;
+    for (int i = 0; i < 36000; ++i)
+        start = schedule.Advance(start + milliseconds(37));
+    EXPECT_EQ(start - T0, hours(1));
+    EXPECT_EQ(schedule.Skipped(), 0u);
+}
+
+struct StatisticsCase {
+    const char* name;
+    const char* reads;      // one letter a slot, 100 ms apart: A answered, F failed
+    int endMs;              // when the run ended
+    uint64_t answered;
+    uint64_t failed;
+    milliseconds longestOutage;
+    unsigned failedInARow;  // at the end
+};
+
+void PrintTo(const StatisticsCase& c, std::ostream* os) { *os << c.name; }
+
+class Statistics : public ::testing::TestWithParam<StatisticsCase> {};
+
+TEST_P(Statistics, CountsReadsAndTheLongestOutage)
+{
+    const StatisticsCase& c = GetParam();
+    RunStatistics stats;
+    for (int i = 0; c.reads[i] != '\0'; ++i)
+        stats.Record(c.reads[i] == 'A', T0 + milliseconds(100 * i));
+    stats.Finish(T0 + milliseconds(c.endMs));
+    EXPECT_EQ(stats.Answered(), c.answered);
+    EXPECT_EQ(stats.Failed(), c.failed);
+    EXPECT_EQ(stats.Reads(), c.answered + c.failed);
+    EXPECT_EQ(stats.LongestOutage(), c.longestOutage);
+    EXPECT_EQ(stats.FailedInARow(), c.failedInARow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Statistics,
+    ::testing::Values(StatisticsCase{"AllAnswered", "AAAA", 400, 4, 0, milliseconds(0), 0},
+                      // From the first failed read's start to the next answered read's start.
+                      StatisticsCase{"OneGlitch", "AAFAA", 500, 4, 1, milliseconds(100), 0},
+                      StatisticsCase{"LongerOfTwoOutages", "AFAFFFAA", 800, 4, 4, milliseconds(300), 0},
+                      StatisticsCase{"OutageUntilTheEnd", "AAFF", 450, 2, 2, milliseconds(250), 2},
+                      StatisticsCase{"NothingAnswered", "FFF", 300, 0, 3, milliseconds(300), 3}),
+    [](const ::testing::TestParamInfo<StatisticsCase>& p) { return std::string(p.param.name); });
+
+TEST(Statistics, SummaryNamesEveryFigure)
+{
+    RunStatistics stats;
+    for (int i = 0; i < 1200; ++i)
+        stats.Record(i < 100 || i >= 104, T0 + milliseconds(650 * i));
+    stats.SetSkippedSlots(3);
+    stats.Finish(T0 + minutes(20));
+    EXPECT_EQ(stats.SummaryPart(),
+              "1200 reads, 1196 answered, 4 failed (0.3 % loss), longest outage 2.6 s, 3 slots skipped");
+    EXPECT_EQ(RunStatistics().SummaryPart(),
+              "0 reads, 0 answered, 0 failed (0.0 % loss), longest outage 0.0 s, 0 slots skipped");
+}
+
+struct Pipe {
+    Pipe()
+    {
+        int fds[2] = {-1, -1};
+        if (::pipe2(fds, O_CLOEXEC) == 0) {
+            read = UniqueFd(fds[0]);
+            write = UniqueFd(fds[1]);
+        }
+    }
+    UniqueFd read;
+    UniqueFd write;
+};
+
+TEST(OutputStream, WritesARowWhole)
+{
+    Pipe pipe;
+    OutputStream out(pipe.write.Get(), "standard output");
+    const std::string row(3000, 'x');
+    EXPECT_EQ(out.Write(row).status, SinkStatus::Taken);
+    std::string got(4000, '\0');
+    EXPECT_EQ(::read(pipe.read.Get(), got.data(), got.size()), 3000);
+}
+
+TEST(OutputStream, ClosedPipeIsNoFailure)
+{
+    std::signal(SIGPIPE, SIG_IGN);   // as the reader does
+    Pipe pipe;
+    pipe.read.Reset();
+    OutputStream out(pipe.write.Get(), "standard output");
+    const SinkResult result = out.Write("row\n");
+    EXPECT_EQ(result.status, SinkStatus::OutputClosed);
+    EXPECT_EQ(result.error, "");
+}
+
+TEST(OutputStream, FullDeviceFailsWithTheReason)
+{
+    const UniqueFd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(full.Valid());
+    OutputStream out(full.Get(), "standard output");
+    const SinkResult result = out.Write("row\n");
+    EXPECT_EQ(result.status, SinkStatus::OutputFailed);
+    EXPECT_EQ(result.error, "cannot write to standard output: No space left on device");
+}
+} // namespace

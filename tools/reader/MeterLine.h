@@ -1,0 +1,34 @@
+#pragma once
+// The reader's line to the module, kept usable through faults as the window keeps its own:
+// after a failed read the port is closed, so that the next read opens it afresh (a fresh open
+// clears what the fault left in the driver); a port that does not open is tried again at the
+// next read, so an adapter unplugged and plugged back in is picked up again.
+#include "modbus/CModBusRtu.h"
+#include "transport/PortError.h"
+
+#include <cstdint>
+
+class MeterLine {
+public:
+    // `modbus` must outlive the line; it may have a trace set.
+    MeterLine(CModBusRtu& modbus, uint8_t portNumber, uint32_t baudRate);
+
+    // The first open, before any read; false with OpenFailure() set.
+    bool Open();
+    // One measurement read, opening the port first when a fault closed it. A port that did not
+    // open makes StatusPortFailure, with OpenFailure() saying why; a failed read closes the port.
+    int ReadMeasurement(MeasurementRecord& record);
+
+    // Why the last open failed; kind None after a good open.
+    const PortError& OpenFailure() const { return openFailure_; }
+    // Whether the last read opened the port again (a fault had closed it) and managed it.
+    bool Reopened() const { return reopened_; }
+    uint8_t PortNumber() const { return portNumber_; }
+
+private:
+    CModBusRtu& modbus_;
+    uint8_t portNumber_;
+    uint32_t baudRate_;
+    PortError openFailure_;
+    bool reopened_ = false;
+};
