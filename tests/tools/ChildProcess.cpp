@@ -94,8 +94,19 @@ void ChildProcess::Pump(int timeoutMs)
 
 bool ChildProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds within)
 {
+    return WaitForOutputCount(text, 1, within);
+}
+
+bool ChildProcess::WaitForOutputCount(const std::string& text, std::size_t times, std::chrono::milliseconds within)
+{
+    const auto occurrences = [&] {
+        std::size_t n = 0;
+        for (std::size_t at = out_.find(text); at != std::string::npos; at = out_.find(text, at + text.size()))
+            ++n;
+        return n;
+    };
     const auto deadline = Clock::now() + within;
-    while (out_.find(text) == std::string::npos) {
+    while (occurrences() < times) {
         if (Clock::now() >= deadline || (!outPipe_.Valid() && !errPipe_.Valid()))
             return false;
         Pump(PumpSliceMs);

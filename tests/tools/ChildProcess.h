@@ -26,6 +26,9 @@ public:
     bool Started() const { return pid_ > 0; }
     // Reads the child's output until stdout holds `text`; false when the time ran out first.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds within);
+    // Reads the child's output until stdout holds `text` `times` times (e.g. that many rows).
+    bool WaitForOutputCount(const std::string& text, std::size_t times, std::chrono::milliseconds within);
+    const std::string& OutputSoFar() const { return out_; }
     void Signal(int signal);
     // Waits for the end; a child still running after `within` is killed.
     ProcessResult Finish(std::chrono::milliseconds within);

@@ -1,20 +1,16 @@
 // vevozi-read run as a technician runs it, against the simulated module.
-#include "tests/tools/ChildProcess.h"
-#include "tests/tools/SimulatorFixture.h"
+#include "tests/tools/ReaderOutput.h"
 #include "tests/tools/TempDirectory.h"
-#include "transport/ComPortName.h"
 
-#include <cctype>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <csignal>
-#include <sstream>
 
 using namespace std::chrono;
 
+using namespace reader_test;
+
 namespace {
-const std::string Reader = VEVOZI_READ_BINARY;
-constexpr milliseconds RunWithin{10000};
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
 
 const char* const ScriptedText =
     "Voltage            230.1 V\n"
@@ -24,30 +20,6 @@ const char* const ScriptedText =
     "Frequency           50.0 Hz\n"
     "Power Factor        0.98\n"
     "Alarm                off\n";
-
-// "2024-05-01T10:34:56.789Z"
-bool IsIsoUtcTime(const std::string& t)
-{
-    const std::string shape = "dddd-dd-ddTdd:dd:dd.dddZ";
-    if (t.size() != shape.size())
-        return false;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const bool digit = std::isdigit(static_cast<unsigned char>(t[i])) != 0;
-        if (shape[i] == 'd' ? !digit : t[i] != shape[i])
-            return false;
-    }
-    return true;
-}
-
-class ReaderProgram : public RunningSimulator {
-protected:
-    void SetUp() override
-    {
-        RunningSimulator::SetUp();
-        host.reset();  // the reader is the host here
-    }
-    std::string ComVariable(int port) const { return ComPortEnvironmentName(port) + "=" + sim.DevicePath(); }
-};
 
 TEST_F(ReaderProgram, PrintsOneReadingAsTheWindowScalesIt)
 {
@@ -64,19 +36,63 @@ TEST_F(ReaderProgram, WritesCsvRowsForEveryRead)
     const ProcessResult run = RunTool(
         {Reader, "--device", sim.DevicePath(), "--csv", "--count", "3", "--interval", "50"}, {}, RunWithin);
     EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
-    std::istringstream lines(run.out);
-    std::string line;
-    ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line, "time,voltage_V,current_A,power_W,energy,energy_units,frequency_Hz,power_factor,alarm");
-    for (int row = 0; row < 3; ++row) {
-        ASSERT_TRUE(std::getline(lines, line)) << "row " << row;
-        const std::size_t comma = line.find(',');
-        EXPECT_TRUE(IsIsoUtcTime(line.substr(0, comma))) << line;
-        EXPECT_EQ(line.substr(comma), ",230.1,70.196,1234,123.46,kWh,50.0,0.98,off");
+    const std::vector<CsvRecord> rows = CsvRowsOf(run.out);
+    ASSERT_EQ(rows.size(), 3u) << run.out;
+    for (const CsvRecord& row : rows) {
+        EXPECT_TRUE(IsIsoUtcTime(row.at(0))) << row.at(0);
+        EXPECT_EQ(CsvRecord(row.begin() + 1, row.end()),
+                  (CsvRecord{"230.1", "70.196", "1234.5", "123456", "50.0", "0.98", "false", ""}));
     }
-    EXPECT_FALSE(std::getline(lines, line)) << "nothing after the third row";
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 3u);
+    EXPECT_EQ(SummaryOf(run.err).rfind("vevozi-read: 3 reads, 3 answered, 0 failed (0.0 % loss), longest outage 0.0 s, ", 0),
+              0u) << run.err;
 }
+
+struct UnitsCase {
+    const char* name;
+    uint32_t power;
+    uint32_t energy;
+    const char* powerW;
+    const char* energyWh;
+};
+
+void PrintTo(const UnitsCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderUnits : public ReaderProgram, public ::testing::WithParamInterface<UnitsCase> {};
+
+TEST_P(ReaderUnits, CsvAndJsonKeepFixedUnitsWhereTheWindowSwitches)
+{
+    MeasurementValues values = ScriptedValues();
+    values.power = GetParam().power;
+    values.energy = GetParam().energy;
+    sim.SetScriptedReadings(values);
+
+    const ProcessResult csv = RunTool({Reader, "--device", sim.DevicePath(), "--csv"}, {}, RunWithin);
+    EXPECT_EQ(csv.exitCode, EXIT_SUCCESS) << csv.err;
+    const std::vector<CsvRecord> rows = CsvRowsOf(csv.out);
+    ASSERT_EQ(rows.size(), 1u) << csv.out;
+    EXPECT_EQ(rows[0].at(3), GetParam().powerW);
+    EXPECT_EQ(rows[0].at(4), GetParam().energyWh);
+
+    const ProcessResult json = RunTool({Reader, "--device", sim.DevicePath(), "--json"}, {}, RunWithin);
+    EXPECT_EQ(json.exitCode, EXIT_SUCCESS) << json.err;
+    ASSERT_EQ(LinesOf(json.out).size(), 1u) << json.out;
+    QJsonParseError error{};
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+    EXPECT_TRUE(IsIsoUtcTime(o["time"].toString().toStdString()));
+    EXPECT_DOUBLE_EQ(o["power_w"].toDouble(), std::stod(GetParam().powerW));
+    EXPECT_DOUBLE_EQ(o["energy_wh"].toDouble(), std::stod(GetParam().energyWh));
+    EXPECT_DOUBLE_EQ(o["current_a"].toDouble(), 70.196);
+    EXPECT_FALSE(o.contains("error"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AroundTheSwitches, ReaderUnits,
+    ::testing::Values(UnitsCase{"Below", 9999, 9999, "999.9", "9999"},
+                      UnitsCase{"At", 10000, 10000, "1000.0", "10000"},
+                      UnitsCase{"Above", 10001, 10001, "1000.1", "10001"}),
+    [](const ::testing::TestParamInfo<UnitsCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ReaderProgram, EndsCleanlyOnInterrupt)
 {
@@ -102,7 +118,7 @@ void PrintTo(const ReadFailure& c, std::ostream* os) { *os << c.name; }
 
 class ReaderFailure : public ReaderProgram, public ::testing::WithParamInterface<ReadFailure> {};
 
-TEST_P(ReaderFailure, SaysWhyInWordsAndExitsNonZero)
+TEST_P(ReaderFailure, SaysWhenWhereAndWhyInWordsAndExitsNonZero)
 {
     Fault fault;
     fault.kind = GetParam().kind;
@@ -111,7 +127,10 @@ TEST_P(ReaderFailure, SaysWhyInWordsAndExitsNonZero)
     const ProcessResult run = RunTool({Reader, "--port", "7"}, {ComVariable(7)}, RunWithin);
     EXPECT_EQ(run.exitCode, ExitFailed);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, std::string("Failed to read! ") + GetParam().words + "\n");
+    const std::string where = " COM7 (" + sim.DevicePath() + "): Failed to read! ";
+    ASSERT_GT(run.err.size(), 24u) << run.err;
+    EXPECT_TRUE(IsIsoUtcTime(run.err.substr(0, 24))) << run.err;
+    EXPECT_EQ(run.err.substr(24), where + GetParam().words + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,86 @@
+#pragma once
+// vevozi-read as the tests run it against the simulated module, and readers of what it wrote.
+#include "tests/readings/StrictCsv.h"
+#include "tests/tools/ChildProcess.h"
+#include "tests/tools/SimulatorFixture.h"
+#include "transport/ComPortName.h"
+
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace reader_test {
+using namespace std::chrono;
+
+inline const std::string Reader = VEVOZI_READ_BINARY;
+constexpr milliseconds RunWithin{10000};
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+// "2024-05-01T10:34:56.789Z"
+inline bool IsIsoUtcTime(const std::string& t)
+{
+    const std::string shape = "dddd-dd-ddTdd:dd:dd.dddZ";
+    if (t.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(t[i])) != 0;
+        if (shape[i] == 'd' ? !digit : t[i] != shape[i])
+            return false;
+    }
+    return true;
+}
+
+inline const CsvRecord CsvHeader{"time", "voltage_v", "current_a", "power_w", "energy_wh",
+                          "frequency_hz", "power_factor", "alarm", "error"};
+
+inline std::vector<CsvRecord> CsvOf(const std::string& text)
+{
+    const auto records = ParseStrictCsv(text);
+    EXPECT_TRUE(records.has_value()) << text;
+    return records.value_or(std::vector<CsvRecord>{});
+}
+
+// The rows after the header, which must be the one every CSV starts with.
+inline std::vector<CsvRecord> CsvRowsOf(const std::string& text)
+{
+    std::vector<CsvRecord> records = CsvOf(text);
+    if (records.empty() || records.front() != CsvHeader) {
+        ADD_FAILURE() << "no CSV header in: " << text;
+        return {};
+    }
+    records.erase(records.begin());
+    return records;
+}
+
+inline std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The last line on stderr: the run's summary.
+inline std::string SummaryOf(const std::string& err)
+{
+    const std::vector<std::string> lines = LinesOf(err);
+    return lines.empty() ? std::string() : lines.back();
+}
+
+// The simulator is the module; the reader, run as a process, is the host.
+class ReaderProgram : public RunningSimulator {
+protected:
+    explicit ReaderProgram(SimulatorOptions options = {}) : RunningSimulator(std::move(options)) {}
+
+    void SetUp() override
+    {
+        RunningSimulator::SetUp();
+        host.reset();  // the reader is the host here
+    }
+    std::string ComVariable(int port) const { return ComPortEnvironmentName(port) + "=" + sim.DevicePath(); }
+};
+
+} // namespace reader_test
