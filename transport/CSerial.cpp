@@ -26,6 +26,13 @@ constexpr const char* StepRead = "ReadFile";
 constexpr const char* StepWrite = "WriteFile";
 constexpr const char* StepWait = "WaitForSingleObject";
 
+// Root opens a device that another program made exclusive; that mode is then not ours.
+bool AlreadyExclusive(int fd)
+{
+    int exclusive = 0;
+    return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
 bool BaudToSpeed(uint32_t baud, speed_t& speed)
 {
     static constexpr struct { uint32_t baud; speed_t speed; } Rates[] = {
@@ -127,7 +134,7 @@ bool CSerial::Open()
         CloseLocked();
         return false;
     }
-    madeExclusive_ = ::ioctl(fd, TIOCEXCL) == 0;
+    madeExclusive_ = !AlreadyExclusive(fd) && ::ioctl(fd, TIOCEXCL) == 0;
     if (!ConfigureLine(fd)) {
         CloseLocked();
         return false;

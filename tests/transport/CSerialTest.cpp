@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -97,6 +100,55 @@ TEST_F(SerialOverPty, PortHeldByAnotherProgramFailsOpenCom)
     ::close(ready[0]);
     ::close(ready[1]);
 }
+
+// Another program holding the port in exclusive mode, with or without the lock that we take.
+struct ExclusiveHolder {
+    const char* name;
+    bool takesLock;
+};
+
+void PrintTo(const ExclusiveHolder& holder, std::ostream* out)
+{
+    *out << holder.name;
+}
+
+class PortHeldExclusively : public SerialOverPty, public ::testing::WithParamInterface<ExclusiveHolder> {
+protected:
+    static bool IsExclusive(int fd)
+    {
+        int exclusive = 0;
+        return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+    }
+};
+
+TEST_P(PortHeldExclusively, OurOpenLeavesTheHoldersExclusiveModeAlone)
+{
+    port.Close();
+    const int holder = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
+    if (GetParam().takesLock) {
+        ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    }
+
+    // Root passes exclusive mode; then only the lock keeps it out.
+    const bool opens = !GetParam().takesLock && ::geteuid() == 0;
+    EXPECT_EQ(port.Open(), opens);
+    if (!opens) {
+        EXPECT_EQ(port.LastFailure().kind, PortErrorKind::Busy);
+        EXPECT_EQ(port.LastError(), "'OpenCom' failed with the following error: Device or resource busy");
+    }
+    port.Close();
+    EXPECT_TRUE(IsExclusive(holder)) << "the other program's exclusive mode is not ours to clear";
+    ::close(holder);
+}
+
+INSTANTIATE_TEST_SUITE_P(SerialOverPty, PortHeldExclusively,
+                         ::testing::Values(ExclusiveHolder{"ExclusiveAndLocked", true},
+                                           ExclusiveHolder{"ExclusiveOnly", false}),
+                         [](const ::testing::TestParamInfo<ExclusiveHolder>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST_F(SerialOverPty, OpenOnAnOpenPortReopensIt)
 {
