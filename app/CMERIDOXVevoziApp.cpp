@@ -1,9 +1,49 @@
 #include "app/CMERIDOXVevoziApp.h"
 
 #include "app/CMERIDOXVevoziDlg.h"
+#include "app/DisplayCheck.h"
+#include "app/StartOptions.h"
 #include "dialogs/DialogFonts.h"
 
 #include <QIcon>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+constexpr int ExitNoDisplay = 1;
+constexpr int ExitUsage = 2;
+
+QStringList Arguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+} // namespace
+
+int CMERIDOXVevoziApp::Start(int& argc, char** argv)
+{
+    const StartOptions options = ParseStartOptions(Arguments(argc, argv));
+    switch (options.action) {
+    case StartOptions::Action::ShowHelp:
+    case StartOptions::Action::ShowVersion:
+        std::fputs(options.text.toLocal8Bit().constData(), stdout);
+        return EXIT_SUCCESS;
+    case StartOptions::Action::Refuse:
+        std::fprintf(stderr, "vevozi: %s\n(try --help)\n", options.text.toLocal8Bit().constData());
+        return ExitUsage;
+    case StartOptions::Action::RunWindow:
+        break;
+    }
+    if (!CanShowWindow(ProcessDisplayEnvironment(), options.platform.toStdString())) {
+        std::fprintf(stderr, "%s\n", NoDisplayMessage);
+        return ExitNoDisplay;
+    }
+    CMERIDOXVevoziApp app(argc, argv);
+    return app.Run(options.preselectedPort);
+}
 
 CMERIDOXVevoziApp::CMERIDOXVevoziApp(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -12,9 +52,11 @@ CMERIDOXVevoziApp::CMERIDOXVevoziApp(int& argc, char** argv) : QApplication(argc
     setDesktopFileName(QStringLiteral("vevozi"));
 }
 
-int CMERIDOXVevoziApp::Run()
+int CMERIDOXVevoziApp::Run(std::optional<uint8_t> preselectedPort)
 {
     CMERIDOXVevoziDlg window;
+    if (preselectedPort)
+        window.PreselectPort(*preselectedPort);
     window.exec();
     return 0;
 }

@@ -3,10 +3,20 @@
 // program when the window ends.
 #include <QApplication>
 
+#include <cstdint>
+#include <optional>
+
 class CMERIDOXVevoziApp : public QApplication {
     Q_OBJECT
 public:
+    // The program's start: reads the command line, answers --help and --version, and refuses
+    // to start without a display, all before the application object exists (Qt would abort);
+    // then runs the window. Returns the exit code: 0, 1 without a display, 2 for a bad
+    // command line.
+    static int Start(int& argc, char** argv);
+
     CMERIDOXVevoziApp(int& argc, char** argv);
-    // Runs the main window; returns the program's exit code.
-    int Run();
+    // Runs the main window, its COM dialog opening on `preselectedPort` when one is given;
+    // returns the program's exit code.
+    int Run(std::optional<uint8_t> preselectedPort = std::nullopt);
 };

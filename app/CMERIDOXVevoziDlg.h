@@ -42,6 +42,9 @@ public:
     bool EditInternalParameters(InternalTexts& texts) override;
     void ReportOpenFailure(const std::string& detail) override;
 
+    // Before the window opens: the COM dialog starts on this port; nothing else changes until
+    // the user presses OK there.
+    void PreselectPort(uint8_t portNumber) { settings_.portNumber = portNumber; }
     const PortSettings& Settings() const { return settings_; }
     bool IsMeasuring() const { return measuring_.load(); }
     bool WorkerRunning() const { return workerRunning_; }

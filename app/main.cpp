@@ -2,6 +2,5 @@
 
 int main(int argc, char** argv)
 {
-    CMERIDOXVevoziApp app(argc, argv);
-    return app.Run();
+    return CMERIDOXVevoziApp::Start(argc, argv);
 }

@@ -1,0 +1,72 @@
+#include "app/StartOptions.h"
+
+#include "Version.h"
+
+#include <QCommandLineParser>
+
+namespace {
+constexpr const char* ProgramName = "vevozi";
+
+QString HelpText(const QCommandLineParser& parser)
+{
+    // The parser names the program from the application object, which does not exist yet:
+    // the usage line is ours, the rest the parser's.
+    return QStringLiteral("Usage: %1 [options]\n\n").arg(QLatin1String(ProgramName)) +
+           parser.helpText().section(QLatin1Char('\n'), 1);
+}
+
+StartOptions Refused(const QString& text)
+{
+    StartOptions refused;
+    refused.action = StartOptions::Action::Refuse;
+    refused.text = text;
+    return refused;
+}
+} // namespace
+
+StartOptions ParseStartOptions(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral(
+        "Reads and sets up the MERIDOX AC energy-meter module over a serial line (Modbus RTU,\n"
+        "address 0xF8, 8N1): live voltage, current, power, energy, frequency and power factor,\n"
+        "the module's parameters, its energy counter and its calibration.\n"
+        "\n"
+        "COM<n> is the device named by the environment variable VEVOZI_COM<n> when that is set,\n"
+        "else /dev/ttyUSB<n-1>. The program needs a graphical session; on a machine without\n"
+        "one, vevozi-read reads the module from the command line."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Open the COM Port setting dialog on COM<N> (1 to 12) instead of COM1."),
+                                  QStringLiteral("N"));
+    QCommandLineOption platform(QStringLiteral("platform"), QStringLiteral("Qt's platform plugin."), QStringLiteral("name"));
+    platform.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({help, version, port, platform});
+
+    if (!parser.parse(arguments))
+        return Refused(parser.errorText());
+    if (parser.isSet(help))
+        return {StartOptions::Action::ShowHelp, std::nullopt, {}, HelpText(parser)};
+    if (parser.isSet(version))
+        return {StartOptions::Action::ShowVersion, std::nullopt, {},
+                QStringLiteral("%1 %2\n").arg(QLatin1String(ProgramName), QLatin1String(VevoziVersion))};
+    if (!parser.positionalArguments().isEmpty())
+        return Refused(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+
+    StartOptions start;
+    start.platform = parser.value(platform);
+    if (parser.isSet(port)) {
+        bool number = false;
+        const uint portNumber = parser.value(port).toUInt(&number);
+        if (!number || portNumber < FirstComPort || portNumber > LastComPort)
+            return Refused(QStringLiteral("--port takes a COM port number from %1 to %2, not '%3'.")
+                               .arg(FirstComPort)
+                               .arg(LastComPort)
+                               .arg(parser.value(port)));
+        start.preselectedPort = static_cast<uint8_t>(portNumber);
+    }
+    return start;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The program's command line, read before any window toolkit is set up, so that --help,
+// --version and a bad argument are answered on a machine without a display too.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+constexpr uint8_t FirstComPort = 1;
+constexpr uint8_t LastComPort = 12;   // the COM dialog offers COM1 to COM12
+
+struct StartOptions {
+    enum class Action { RunWindow, ShowHelp, ShowVersion, Refuse };
+    Action action = Action::RunWindow;
+    // RunWindow: the COM dialog opens on this port until the user chooses one.
+    std::optional<uint8_t> preselectedPort;
+    // RunWindow: Qt's own -platform choice, which decides whether a display is needed.
+    QString platform;
+    // ShowHelp, ShowVersion: the text for stdout. Refuse: what is wrong, one line, for stderr.
+    QString text;
+};
+
+// `arguments` as the program got them, the program's name first.
+StartOptions ParseStartOptions(const QStringList& arguments);
