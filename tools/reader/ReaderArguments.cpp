@@ -16,7 +16,7 @@ constexpr unsigned long MaxFailuresInARow = 1000000000;
 constexpr std::array<unsigned long, 8> BaudRates{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 // Options of which at most one may be given.
-constexpr std::array<const char*, 2> Jobs{"--help", "--version"};
+constexpr std::array<const char*, 4> Jobs{"--help", "--version", "--list-ports", "--scan"};
 constexpr std::array<const char*, 2> Formats{"--csv", "--json"};
 
 template <typename Names>
@@ -31,7 +31,7 @@ std::size_t CountGiven(const std::vector<std::string>& args, const Names& names)
 std::string Conflict(const std::vector<std::string>& args)
 {
     if (CountGiven(args, Jobs) > 1)
-        return "--help and --version exclude each other";
+        return "--help, --version, --list-ports and --scan exclude each other";
     if (CountGiven(args, Formats) > 1)
         return "--csv and --json exclude each other";
     return {};
@@ -50,9 +50,12 @@ bool Set(OutputFormat format, ReaderSettings& s)
 }
 
 using Option = CommandOption<ReaderSettings>;
-const std::array<Option, 11> Options{{
+const std::array<Option, 13> Options{{
     {"--help", false, [](const std::string&, ReaderSettings& s) { return Set(ReaderMode::Help, s); }},
     {"--version", false, [](const std::string&, ReaderSettings& s) { return Set(ReaderMode::Version, s); }},
+    {"--list-ports", false,
+     [](const std::string&, ReaderSettings& s) { return Set(ReaderMode::ListPorts, s); }},
+    {"--scan", false, [](const std::string&, ReaderSettings& s) { return Set(ReaderMode::Scan, s); }},
     {"--port", true, [](const std::string& v, ReaderSettings& s) {
          return ParseArgumentInto(v, 1, MaxPort, s.port);
      }},
@@ -130,6 +133,11 @@ std::string ReaderUsage()
            "                      power_factor,alarm,error\n"
            "  --json              JSON Lines: one object per read, with the CSV's names as keys\n"
            "  --trace             every frame sent and received on stderr, one line each\n"
+           "  --list-ports        list the serial devices present (ttyUSB, ttyACM, real ttyS and\n"
+           "                      the pseudo-terminals VEVOZI_COM<n> names) and the COMn that\n"
+           "                      reaches each\n"
+           "  --scan              send one measurement read at --baud to each listed device at\n"
+           "                      once and tell where a module answered\n"
            "  --version           the program's version\n"
            "  --help              this text\n"
            "\n"

@@ -10,7 +10,7 @@ constexpr unsigned ReadUntilStopped = 0;
 constexpr unsigned NeverGiveUp = 0;
 
 // What the program does: read the module (the usual), or one of the other jobs.
-enum class ReaderMode { Read, Help, Version };
+enum class ReaderMode { Read, ListPorts, Scan, Help, Version };
 // How readings go to stdout.
 enum class OutputFormat { Text, Csv, Json };
 

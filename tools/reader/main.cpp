@@ -6,8 +6,10 @@
 #include "tools/common/StopSignals.h"
 #include "tools/reader/MeterLine.h"
 #include "tools/reader/OutputStream.h"
+#include "tools/reader/PortScan.h"
 #include "tools/reader/ReaderArguments.h"
 #include "tools/reader/ReadingRun.h"
+#include "tools/reader/SerialPortList.h"
 #include "tools/reader/StdoutSink.h"
 #include "transport/ComPortName.h"
 #include "transport/PortFailureText.h"
@@ -20,6 +22,10 @@ namespace {
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 constexpr const char* ProgramPrefix = "vevozi-read: ";
+constexpr int MaxComPort = 255;
+// Move the roots the device list reads, so that tests can lay out trees of their own.
+constexpr const char* SysRootVariable = "VEVOZI_SYS_ROOT";
+constexpr const char* DevRootVariable = "VEVOZI_DEV_ROOT";
 
 // stderr a message at a time, each in one write so that trace and report lines never mix.
 void ToStderr(const std::string& text)
@@ -28,10 +34,58 @@ void ToStderr(const std::string& text)
     (void)err.Write(text + '\n');
 }
 
-void ToStdout(const std::string& text)
+// The whole of a job's output; its exit status when stdout would not take it, else `status`.
+int ToStdout(const std::string& text, int status)
 {
     OutputStream out(STDOUT_FILENO, "standard output");
-    (void)out.Write(text);
+    const SinkResult result = out.Write(text);
+    if (result.status == SinkStatus::OutputFailed) {
+        ToStderr(ProgramPrefix + result.error);
+        return ExitFailed;
+    }
+    return status;
+}
+
+std::vector<SerialDevice> DevicesPresent()
+{
+    SystemRoots roots;
+    if (const char* sys = std::getenv(SysRootVariable))
+        roots.sys = sys;
+    if (const char* dev = std::getenv(DevRootVariable))
+        roots.dev = dev;
+    std::vector<std::string> named;
+    for (int n = 1; n <= MaxComPort; ++n)
+        if (const char* path = std::getenv(ComPortEnvironmentName(n).c_str()); path != nullptr && *path != '\0')
+            named.push_back(path);
+    return ListSerialDevices(roots, named, ComPortDevicePath);
+}
+
+int ListPorts()
+{
+    const std::vector<SerialDevice> devices = DevicesPresent();
+    if (devices.empty())
+        ToStderr(std::string(ProgramPrefix) + "no serial devices found");
+    std::string lines;
+    for (const SerialDevice& device : devices)
+        lines += FormatSerialDevice(device) + '\n';
+    return ToStdout(lines, EXIT_SUCCESS);
+}
+
+// 0 when a module answered somewhere.
+int Scan(const ReaderSettings& settings)
+{
+    const std::vector<SerialDevice> devices = DevicesPresent();
+    if (devices.empty()) {
+        ToStderr(std::string(ProgramPrefix) + "no serial devices found");
+        return ExitFailed;
+    }
+    bool answered = false;
+    std::string lines;
+    for (const ProbeResult& result : ScanDevices(devices, settings.baudRate)) {
+        answered = answered || result.status == modbus::StatusOk;
+        lines += FormatProbeResult(result) + '\n';
+    }
+    return ToStdout(lines, answered ? EXIT_SUCCESS : ExitFailed);
 }
 
 int ExitStatus(const RunOutcome& outcome, const RunStatistics& statistics, const ReaderSettings& settings)
@@ -100,11 +154,13 @@ int main(int argc, char** argv)
     const ReaderSettings& settings = parsed.settings;
     switch (settings.mode) {
     case ReaderMode::Help:
-        ToStdout(ReaderUsage());
-        return EXIT_SUCCESS;
+        return ToStdout(ReaderUsage(), EXIT_SUCCESS);
     case ReaderMode::Version:
-        ToStdout(std::string("vevozi-read ") + VevoziVersion + "\n");
-        return EXIT_SUCCESS;
+        return ToStdout(std::string("vevozi-read ") + VevoziVersion + "\n", EXIT_SUCCESS);
+    case ReaderMode::ListPorts:
+        return ListPorts();
+    case ReaderMode::Scan:
+        return Scan(settings);
     case ReaderMode::Read:
         break;
     }
