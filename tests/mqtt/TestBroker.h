@@ -1,0 +1,49 @@
+#pragma once
+// A real mosquitto broker for one test: its own config, persistence and log in a fresh
+// directory, listening on a free loopback port, started and stopped by its own pid (never by
+// name). Persistence is on, so a broker stopped and started again keeps its sessions and the
+// messages queued for them, as a broker restarted by its administrator does.
+#include "tests/tools/TempDirectory.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+struct BrokerUser {
+    std::string name;      // empty: anyone may connect without a user name
+    std::string password;
+};
+
+class TestBroker {
+public:
+    explicit TestBroker(BrokerUser user = {});
+    ~TestBroker();
+    TestBroker(const TestBroker&) = delete;
+    TestBroker& operator=(const TestBroker&) = delete;
+
+    // Starts the broker (on the same port as before, after a Stop) and waits until it takes
+    // connections. False when it did not come up; Log() says why.
+    bool Start();
+    // SIGTERM and wait: the broker saves its sessions and ends. Harmless when not running.
+    void Stop();
+    bool Running() const { return pid_ > 0; }
+
+    uint16_t Port() const { return port_; }
+    std::string Url() const;
+    std::string Log() const;
+    // Waits until the broker's log holds `text` (past what it held at `from`); false when the
+    // time ran out first.
+    bool WaitForLog(const std::string& text, std::chrono::milliseconds within, std::size_t from = 0) const;
+    std::size_t LogSize() const { return Log().size(); }
+
+private:
+    bool WriteConfig();
+    bool Spawn();
+    bool WaitUntilListening();
+
+    BrokerUser user_;
+    TempDirectory directory_;
+    uint16_t port_ = 0;
+    pid_t pid_ = -1;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The readings waiting for the broker, oldest first, at most `capacity` of them. The oldest
+// is handed out for delivery and stays here until the broker has acknowledged it, so that a
+// connection lost in between loses nothing; only one is out at a time, so they arrive in order.
+// When the queue is full, a new reading pushes out the oldest one that is not out for delivery,
+// and that one is counted as dropped.
+//
+// Not thread-safe: the publisher guards it.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+class ReadingQueue {
+public:
+    explicit ReadingQueue(std::size_t capacity);
+
+    void Push(std::string payload);
+    // The oldest reading, now out for delivery; nothing while one is out or none is waiting.
+    std::optional<std::string> TakeNext();
+    // The reading out for delivery has been acknowledged: it leaves the queue.
+    void Acknowledge();
+    // The reading out for delivery could not be sent at all: it leaves the queue as dropped.
+    void GiveUp();
+
+    bool Empty() const { return payloads_.empty(); }
+    bool OneOut() const { return out_; }
+    std::size_t Size() const { return payloads_.size(); }   // the one out included
+    uint64_t Delivered() const { return delivered_; }
+    uint64_t Dropped() const { return dropped_; }
+
+private:
+    std::size_t capacity_;
+    std::deque<std::string> payloads_;
+    bool out_ = false;   // the front one is out for delivery
+    uint64_t delivered_ = 0;
+    uint64_t dropped_ = 0;
+};
