@@ -8,9 +8,13 @@
 #include "tests/app/SimulatorFixture.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
 #include <future>
+#include <sys/file.h>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono;
 using Messages = std::vector<std::string>;
@@ -111,10 +115,23 @@ TEST_F(Flows, ExitDuringAReadFinishesThatTurnAndStops)
     EXPECT_TRUE(PortClosed());
 }
 
-TEST_F(Flows, FlagClearedBeforeTheFirstTestReadsNothing)
+TEST_F(Flows, FlagClearedBeforeTheFirstLookOpensAndClosesThePortAndReadsNothing)
 {
+    // The line as another program left it: the loop's open sets it to the Port settings.
+    const int line = ::open(sim.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(line, 0);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(line, &tio), 0);
+    ASSERT_EQ(::cfsetospeed(&tio, B1200), 0);
+    ASSERT_EQ(::tcsetattr(line, TCSANOW, &tio), 0);
+
     std::atomic<bool> measuring{false};
     MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+
+    ASSERT_EQ(::tcgetattr(line, &tio), 0);
+    EXPECT_EQ(::cfgetospeed(&tio), speed_t{B9600}) << "the port was opened";
+    EXPECT_EQ(::flock(line, LOCK_EX | LOCK_NB), 0) << "and closed again";
+    ::close(line);
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 0u);
     EXPECT_TRUE(view.Messages().empty());
     EXPECT_TRUE(PortClosed());
@@ -214,6 +231,23 @@ TEST_F(Flows, CalibrateTakesThreeSecondsAndReportsTheOutcome)
     sim.SetFault(Fault{FaultKind::Exception, 4, std::nullopt, std::nullopt});
     RunCalibrate(Context());
     EXPECT_EQ(view.Messages().back(), msg::CalibrationFailed);
+    EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, CalibrateWhoseCommandCannotBeSentStillWaitsThenFails)
+{
+    // The line stops taking output: the command's write times out.
+    const int line = ::open(sim.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(line, 0);
+    ASSERT_EQ(::tcflow(line, TCOOFF), 0);
+    const auto start = steady_clock::now();
+    RunCalibrate(Context());
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    ::tcflow(line, TCOON);
+    ::close(line);
+    EXPECT_GE(took, 3000) << "the module's calibration time is waited out all the same";
+    EXPECT_EQ(view.Messages(), Messages{msg::CalibrationFailed});
+    EXPECT_EQ(sim.RequestCount(modbus::FnCalibrate), 0u);
     EXPECT_TRUE(PortClosed());
 }
 
