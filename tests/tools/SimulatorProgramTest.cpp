@@ -3,6 +3,7 @@
 #include "tests/tools/ChildProcess.h"
 #include "tests/tools/HostLine.h"
 #include "tests/tools/TempDirectory.h"
+#include "Version.h"
 
 #include <csignal>
 #include <filesystem>
@@ -50,6 +51,14 @@ TEST(SimulatorProgramHelp, ExplainsTrainingWithoutAModule)
     EXPECT_EQ(run.exitCode, EXIT_SUCCESS);
     EXPECT_NE(run.out.find("export VEVOZI_COM1=/tmp/vevozi-sim/COM1"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("--fault KIND"), std::string::npos);
+}
+
+TEST(SimulatorProgramHelp, VersionIsTheProjectVersion)
+{
+    const ProcessResult run = RunTool({Simulator, "--version"}, {}, RunWithin);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS);
+    EXPECT_EQ(run.out, std::string("vevozi-sim ") + VevoziVersion + "\n");
+    EXPECT_EQ(run.err, "");
 }
 
 TEST(SimulatorProgramHelp, BadOptionIsAUsageError)

@@ -30,9 +30,13 @@ constexpr std::array<FaultName, 6> FaultNames{{
 }};
 
 using Option = CommandOption<SimulatorSettings>;
-const std::array<Option, 9> Options{{
+const std::array<Option, 10> Options{{
     {"--help", false, [](const std::string&, SimulatorSettings& s) {
          s.help = true;
+         return true;
+     }},
+    {"--version", false, [](const std::string&, SimulatorSettings& s) {
+         s.version = true;
          return true;
      }},
     {"--link", true, [](const std::string& v, SimulatorSettings& s) {
@@ -120,6 +124,7 @@ std::string SimulatorUsage()
         "                         noise:N         N stray bytes before the reply\n"
         "  --fault-count N      only the next N replies go wrong, then the module recovers\n"
         "  --fault-function FN  only replies to function FN go wrong (e.g. 0x10, 4)\n"
+        "  --version            the program's version\n"
         "  --help               this text\n"
         "\n"
         "Training without a module:\n"

@@ -15,6 +15,7 @@ struct SimulatorSettings {
     Fault fault;
     AlarmMode alarm = AlarmMode::ByPower;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedSimulatorArguments {

@@ -3,6 +3,8 @@
 #include "tools/sim/ModuleSimulator.h"
 #include "tools/sim/SimulatorArguments.h"
 
+#include "Version.h"
+
 #include <cstdlib>
 #include <iostream>
 
@@ -31,6 +33,10 @@ int main(int argc, char** argv)
     const SimulatorSettings& settings = parsed.settings;
     if (settings.help) {
         std::cout << SimulatorUsage();
+        return EXIT_SUCCESS;
+    }
+    if (settings.version) {
+        std::cout << "vevozi-sim " << VevoziVersion << '\n';
         return EXIT_SUCCESS;
     }
 
