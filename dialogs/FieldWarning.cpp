@@ -11,6 +11,8 @@ void RefuseField(QDialog& dialog, QLineEdit& field, const std::string& messageUt
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
                     QString::fromStdString(messageUtf8), QMessageBox::Ok, &dialog);
     box.exec();
+    if (!field.isVisibleTo(&dialog))
+        return;
     field.setFocus(Qt::OtherFocusReason);
     field.selectAll();
 }

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
+#include <vector>
 
 #include "dialogs/CDlgParameterSet.h"
 #include "tests/support/DialogDriver.h"
@@ -158,6 +160,56 @@ TEST(CDlgParameterSet, HiddenCurrentRatioZeroFailsEveryOkButCancelCloses)
     EXPECT_EQ(result, QDialog::Rejected);
     ASSERT_EQ(boxes.Seen().size(), 2u);
     EXPECT_EQ(boxes.Seen().back().text, QString::fromUtf8("请输入一个在 1 和 100 之间的整数。"));
+}
+
+// A hidden field cannot take the focus: after its refusal the focus stays where OK was given,
+// on a control the user sees, and keys typed next never reach the hidden field.
+TEST(CDlgParameterSet, RefusedHiddenCurrentRatioLeavesTheFocusWhereOkWasGiven)
+{
+    struct Row {
+        const char* name;
+        std::function<QWidget*(CDlgParameterSet&)> giveOk;  // returns where the focus should stay
+    };
+    const std::vector<Row> rows = {
+        {"OkClicked",
+         [](CDlgParameterSet& d) {
+             Button(d, "OK")->click();
+             return Button(d, "OK");
+         }},
+        {"EnterInAlarmPower",
+         [](CDlgParameterSet& d) {
+             Retype(*Field(d, "Alarm Power:"), "2400");
+             QTest::keyClick(Field(d, "Alarm Power:"), Qt::Key_Return);
+             return Field(d, "Alarm Power:");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ParameterValues values = ValidValues();
+        values.currentRatio = 0;
+        CDlgParameterSet dialog;
+        dialog.SetValues(values);
+        MessageBoxWatcher boxes;
+        // As a window manager does: the dialog is active again as soon as the box closes.
+        boxes.OnEachBox([&dialog](QMessageBox& box) {
+            QObject::connect(&box, &QDialog::finished, &dialog, [&dialog] {
+                dialog.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            });
+        });
+
+        const int result = ExecDriven(dialog, [&] {
+            QWidget* expected = row.giveOk(dialog);
+            ASSERT_EQ(boxes.Seen().size(), 1u);
+            EXPECT_EQ(QApplication::focusWidget(), expected);
+            EXPECT_FALSE(Field(dialog, "Current Ratio:")->hasSelectedText());
+            QTest::keyClicks(QApplication::focusWidget(), "7");
+            EXPECT_EQ(Field(dialog, "Current Ratio:")->text(), "0");
+        });
+
+        EXPECT_EQ(result, StillOpen);
+        EXPECT_EQ(boxes.Seen().front().text, QString::fromUtf8("请输入一个在 1 和 100 之间的整数。"));
+    }
 }
 
 TEST(CDlgParameterSet, FocusStartsOnOkAndEnterOnCancelCancels)
