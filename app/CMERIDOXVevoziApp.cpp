@@ -2,6 +2,7 @@
 
 #include "app/CMERIDOXVevoziDlg.h"
 #include "app/DisplayCheck.h"
+#include "app/QuitSignals.h"
 #include "app/StartOptions.h"
 #include "dialogs/DialogFonts.h"
 
@@ -57,6 +58,10 @@ int CMERIDOXVevoziApp::Run(std::optional<uint8_t> preselectedPort)
     CMERIDOXVevoziDlg window;
     if (preselectedPort)
         window.PreselectPort(*preselectedPort);
+    // A quit request from outside ends the window once its worker has stopped and ended.
+    QuitSignals quitSignals;
+    connect(&quitSignals, &QuitSignals::requested, &window, &CMERIDOXVevoziDlg::EndOnRequest);
+    connect(this, &QGuiApplication::commitDataRequest, &window, &CMERIDOXVevoziDlg::EndOnRequest);
     window.exec();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 #include <iostream>
+#include <sstream>
 
 namespace {
 constexpr int WindowWidthDu = 312;
@@ -172,7 +173,7 @@ void CMERIDOXVevoziDlg::OnSetComPort()
 void CMERIDOXVevoziDlg::OnStartMeasure()
 {
     if (measuring_.load()) {
-        measuring_ = false;   // the worker ends after its turn
+        measuring_ = false;   // the worker ends after the exchange under way
         return;
     }
     // Stopping: the last worker still holds the port; a second one must not start.
@@ -211,9 +212,19 @@ void CMERIDOXVevoziDlg::StartWorker(std::function<void()> job, std::function<voi
     auto finish = [this, ending] {
         workerRunning_ = false;
         ending();
+        if (endRequested_)
+            done(QDialog::Rejected);
     };
     const bool started = worker_.Start([this, job, finish] {
-        job();
+        // Whatever the job did not expect ends it here: the user is told once, and the window
+        // gets everything back as after any other end.
+        try {
+            job();
+        } catch (const std::exception& e) {
+            ShowFailure(msg::WorkerFailed, e.what());
+        } catch (...) {
+            ShowFailure(msg::WorkerFailed, "an exception of unknown type");
+        }
         // Every ending step happens together, on this window's thread.
         QMetaObject::invokeMethod(this, finish, Qt::QueuedConnection);
     });
@@ -221,6 +232,20 @@ void CMERIDOXVevoziDlg::StartWorker(std::function<void()> job, std::function<voi
         ShowMessage(msg::WorkerNotStarted);
         finish();
     }
+}
+
+void CMERIDOXVevoziDlg::EndOnRequest()
+{
+    endRequested_ = true;
+    measuring_ = false;   // the loop ends after the exchange under way
+    // Whatever dialog or box is open, the user's or a worker's, ends as its Cancel would; a
+    // worker waiting on one goes on to its end.
+    for (QDialog* dialog : findChildren<QDialog*>()) {
+        if (dialog->isVisible())
+            dialog->reject();
+    }
+    if (!workerRunning_)
+        done(QDialog::Rejected);
 }
 
 void CMERIDOXVevoziDlg::OnClearEnergy()
@@ -248,9 +273,26 @@ void CMERIDOXVevoziDlg::OnSetParameterIn()
 
 void CMERIDOXVevoziDlg::ShowMessage(const std::string& text)
 {
-    RunOnGuiThreadAndWait(this, [this, &text] {
+    ShowBox(text, {});
+}
+
+void CMERIDOXVevoziDlg::ShowFailure(const std::string& text, const std::string& details)
+{
+    std::istringstream lines(details);
+    for (std::string line; std::getline(lines, line);)
+        std::cerr << "vevozi: " << line << '\n';
+    std::cerr.flush();
+    ShowBox(text, details);
+}
+
+void CMERIDOXVevoziDlg::ShowBox(const std::string& text, const std::string& details)
+{
+    RunOnGuiThreadAndWait(this, [this, &text, &details] {
+        if (endRequested_)
+            return;
         QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
                         QString::fromStdString(text), QMessageBox::Ok, this);
+        box.setDetailedText(QString::fromStdString(details));
         box.exec();
     });
 }
@@ -259,6 +301,8 @@ bool CMERIDOXVevoziDlg::EditParameters(ParameterValues& values)
 {
     bool accepted = false;
     RunOnGuiThreadAndWait(this, [this, &values, &accepted] {
+        if (endRequested_)
+            return;
         CDlgParameterSet dialog(this);
         dialog.SetValues(values);
         accepted = dialog.exec() == QDialog::Accepted;
@@ -272,6 +316,8 @@ bool CMERIDOXVevoziDlg::EditInternalParameters(InternalTexts& texts)
 {
     bool accepted = false;
     RunOnGuiThreadAndWait(this, [this, &texts, &accepted] {
+        if (endRequested_)
+            return;
         CDlgParameterSetIn dialog(this);
         dialog.SetTexts(texts);
         accepted = dialog.exec() == QDialog::Accepted;
@@ -279,9 +325,4 @@ bool CMERIDOXVevoziDlg::EditInternalParameters(InternalTexts& texts)
             texts = dialog.Texts();
     });
     return accepted;
-}
-
-void CMERIDOXVevoziDlg::ReportOpenFailure(const std::string& detail)
-{
-    std::cerr << "vevozi: " << detail << std::endl;
 }

@@ -3,6 +3,7 @@
 // the one Modbus master. Every exchange with the module runs on a worker; the worker reaches
 // the window only through IMainView, whose calls this window carries to its own thread.
 #include "app/IMainView.h"
+#include "app/MeasuringFlag.h"
 #include "app/PortSettings.h"
 #include "app/WorkerThread.h"
 #include "display/CIanalogdisplayx.h"
@@ -12,7 +13,6 @@
 #include <QIcon>
 
 #include <array>
-#include <atomic>
 #include <functional>
 
 class QPushButton;
@@ -40,7 +40,7 @@ public:
     void ShowMessage(const std::string& text) override;
     bool EditParameters(ParameterValues& values) override;
     bool EditInternalParameters(InternalTexts& texts) override;
-    void ReportOpenFailure(const std::string& detail) override;
+    void ShowFailure(const std::string& text, const std::string& details) override;
 
     // Before the window opens: the COM dialog starts on this port; nothing else changes until
     // the user presses OK there.
@@ -54,6 +54,9 @@ public:
 public slots:
     // The window ends only through its Cancel command, and never while a worker runs.
     void done(int result) override;
+    // A quit request from outside (a signal, the session ending): stops measuring, ends every
+    // open dialog and box as Cancel would, and ends the window as soon as no worker runs.
+    void EndOnRequest();
 
 private:
     void BuildLayout();
@@ -63,6 +66,8 @@ private:
     // thread in one step once it ends.
     void RunCommand(void (*flow)(const CommandContext&));
     void StartWorker(std::function<void()> job, std::function<void()> ending);
+    // On the worker's thread: a box on this window's thread; none once the window is ending.
+    void ShowBox(const std::string& text, const std::string& details);
 
     QIcon icon_;
     std::array<ValueDisplay*, GaugeCount> displays_{};
@@ -78,8 +83,9 @@ private:
     QPushButton* setParameterInButton_ = nullptr;
 
     PortSettings settings_;
-    std::atomic<bool> measuring_{false};
+    MeasuringFlag measuring_;
     bool workerRunning_ = false;   // from a worker's start until its ending steps ran here
+    bool endRequested_ = false;    // this window's thread only
     CModBusRtu master_;
     // Last, so that it is joined before anything a worker uses goes away.
     WorkerThread worker_;

@@ -1,30 +1,34 @@
 #include "app/CalibrationCommands.h"
 
+#include "app/FailureDetails.h"
 #include "app/InternalConversion.h"
 #include "app/Messages.h"
 #include "app/OpenPortSession.h"
 
 void RunCalibrate(const CommandContext& ctx)
 {
-    OpenPortSession session(ctx.master, ctx.settings, ctx.view);
+    OpenPortSession session(ctx.master, ctx.settings);
     if (!session.IsOpen()) {
-        ctx.view.ShowMessage(msg::OpenFailed);
+        ctx.view.ShowFailure(msg::OpenFailed, session.FailureDetails());
         return;
     }
-    ctx.view.ShowMessage(ctx.master.Calibrate() == modbus::StatusOk ? msg::CalibrationOk
-                                                                      : msg::CalibrationFailed);
+    if (const int status = ctx.master.Calibrate(); status != modbus::StatusOk) {
+        ctx.view.ShowFailure(msg::CalibrationFailed, ExchangeDetails(ctx, status));
+        return;
+    }
+    ctx.view.ShowMessage(msg::CalibrationOk);
 }
 
 void RunSetParameterIn(const CommandContext& ctx)
 {
-    OpenPortSession session(ctx.master, ctx.settings, ctx.view);
+    OpenPortSession session(ctx.master, ctx.settings);
     if (!session.IsOpen()) {
-        ctx.view.ShowMessage(msg::InternalOpenFailed);
+        ctx.view.ShowFailure(msg::InternalOpenFailed, session.FailureDetails());
         return;
     }
     InternalBlock block{};
-    if (ctx.master.ReadInternalParameters(block) != modbus::StatusOk) {
-        ctx.view.ShowMessage(msg::InternalReadFailed);
+    if (const int status = ctx.master.ReadInternalParameters(block); status != modbus::StatusOk) {
+        ctx.view.ShowFailure(msg::InternalReadFailed, ExchangeDetails(ctx, status));
         return;
     }
     InternalTexts texts = TextsFromBlock(block);
@@ -36,7 +40,9 @@ void RunSetParameterIn(const CommandContext& ctx)
         ctx.view.ShowMessage(refusal);
         return;
     }
-    ctx.view.ShowMessage(ctx.master.WriteInternalParameters(payload) == modbus::StatusOk
-                             ? msg::InternalWriteOk
-                             : msg::InternalWriteFailed);
+    if (const int status = ctx.master.WriteInternalParameters(payload); status != modbus::StatusOk) {
+        ctx.view.ShowFailure(msg::InternalWriteFailed, ExchangeDetails(ctx, status));
+        return;
+    }
+    ctx.view.ShowMessage(msg::InternalWriteOk);
 }

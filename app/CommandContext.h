@@ -1,6 +1,7 @@
 #pragma once
 // What every command flow works with: the window's Modbus master, a copy of the Port
 // settings taken when the command started, and the window itself.
+#include "app/FailureDetails.h"
 #include "app/IMainView.h"
 #include "app/PortSettings.h"
 #include "modbus/CModBusRtu.h"
@@ -10,3 +11,9 @@ struct CommandContext {
     PortSettings settings;
     IMainView& view;
 };
+
+// The details of a failed exchange of this command: the port and the status it ended with.
+inline std::string ExchangeDetails(const CommandContext& ctx, int status)
+{
+    return ExchangeFailureDetails(ctx.settings.portNumber, ctx.master.Port(), status);
+}

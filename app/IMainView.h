@@ -14,10 +14,12 @@ public:
     virtual const Gauges& DisplayGauges() = 0;
     // A message box titled with the application's name; returns once the user pressed OK.
     virtual void ShowMessage(const std::string& text) = 0;
+    // The same box for a failure, with its cause as the box's details ("Show Details...") and
+    // on stderr: `details` holds one fact a line (the port, the system's reason, the hint, the
+    // status of each try).
+    virtual void ShowFailure(const std::string& text, const std::string& details) = 0;
     // The parameter settings dialog; true and the edited values on OK.
     virtual bool EditParameters(ParameterValues& values) = 0;
     // The internal parameters dialog; true and the edited texts on OK.
     virtual bool EditInternalParameters(InternalTexts& texts) = 0;
-    // Tells whoever watches the console why the port did not open (the box says only that).
-    virtual void ReportOpenFailure(const std::string& detail) = 0;
 };

@@ -1,48 +1,63 @@
 #include "app/MeasurementLoop.h"
 
+#include "app/FailureDetails.h"
 #include "app/MeasurementDisplay.h"
 #include "app/Messages.h"
 #include "app/OpenPortSession.h"
-
-#include <thread>
+#include "modbus/ModbusStatus.h"
+#include "transport/PortFailureText.h"
 
 MeasurementLoop::MeasurementLoop(CModBusRtu& master, const PortSettings& settings,
-                                 const std::atomic<bool>& measuring, IMainView& view)
+                                 const MeasuringFlag& measuring, IMainView& view)
     : master_(master), settings_(settings), measuring_(measuring), view_(view)
 {
 }
 
-void MeasurementLoop::Run()
+MeasuringEnd MeasurementLoop::Run()
 {
-    OpenPortSession session(master_, settings_, view_);
+    OpenPortSession session(master_, settings_);
     if (!session.IsOpen()) {
-        view_.ShowMessage(msg::OpenFailed);
-        return;
+        view_.ShowFailure(msg::OpenFailed, session.FailureDetails());
+        return MeasuringEnd::OpenFailed;
     }
     uint8_t failures = 0;
     while (Measuring()) {
         Turn(failures);
         if (failures == FailuresBeforeGivingUp) {
-            view_.ShowMessage(msg::ReadFailed);
-            return;
+            view_.ShowFailure(msg::ReadFailed, PortLocation(settings_.portNumber) + tries_);
+            return MeasuringEnd::GaveUp;
         }
-        std::this_thread::sleep_for(TurnPause);
+        if (!measuring_.PauseWhileSet(TurnPause))
+            break;
     }
+    return MeasuringEnd::Stopped;
 }
 
 void MeasurementLoop::Turn(uint8_t& failures)
 {
     MeasurementRecord record{};
-    if (master_.ReadMeasurement(record) == modbus::StatusOk) {
+    const int status = master_.ReadMeasurement(record);
+    if (status == modbus::StatusOk) {
         failures = 0;
-        ShowReading(DecodeMeasurement(record), view_.DisplayGauges());
+        tries_.clear();
+        const MeasurementValues values = DecodeMeasurement(record);
+        ShowReading(values, view_.DisplayGauges());
         return;
     }
-    if (++failures == FailuresBeforeGivingUp)
+    NoteFailure(++failures, status);
+    if (failures == FailuresBeforeGivingUp)
         return;
     // A fresh open clears whatever the fault left in the driver; its result shows in the
-    // next read.
+    // next read. A stop during the wait leaves the port closed.
     master_.Port().Close();
-    std::this_thread::sleep_for(ReopenPause);
-    master_.OpenPort(settings_.portNumber, settings_.baudRate);
+    if (!measuring_.PauseWhileSet(ReopenPause))
+        return;
+    if (!master_.OpenPort(settings_.portNumber, settings_.baudRate))
+        tries_ += "\nreopen: " + OpenFailureDetails(settings_.portNumber, master_.Port());
+}
+
+void MeasurementLoop::NoteFailure(uint8_t failures, int status)
+{
+    tries_ += "\nread " + std::to_string(failures) + ": " +
+              ExchangeStatusDetails(settings_.portNumber, master_.Port(), status);
 }

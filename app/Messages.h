@@ -17,4 +17,5 @@ constexpr const char* InternalWriteFailed = "写入参数失败!";
 // %1: the field's caption without its colon; %2: how many hexadecimal digits it needs.
 constexpr const char* InternalTextRefused = "%1须为 %2 位十六进制数字，参数未写入!";
 constexpr const char* WorkerNotStarted = "Failed to start the operation!";
+constexpr const char* WorkerFailed = "The operation failed unexpectedly!";
 } // namespace msg

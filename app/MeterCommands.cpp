@@ -1,19 +1,20 @@
 #include "app/MeterCommands.h"
 
+#include "app/FailureDetails.h"
 #include "app/Messages.h"
 #include "app/OpenPortSession.h"
 #include "app/ParameterConversion.h"
 
 void RunSetParameters(const CommandContext& ctx)
 {
-    OpenPortSession session(ctx.master, ctx.settings, ctx.view);
+    OpenPortSession session(ctx.master, ctx.settings);
     if (!session.IsOpen()) {
-        ctx.view.ShowMessage(msg::OpenFailed);
+        ctx.view.ShowFailure(msg::OpenFailed, session.FailureDetails());
         return;
     }
     ParameterBlock block{};
-    if (ctx.master.ReadParameters(block) != modbus::StatusOk) {
-        ctx.view.ShowMessage(msg::ReadParametersFailed);
+    if (const int status = ctx.master.ReadParameters(block); status != modbus::StatusOk) {
+        ctx.view.ShowFailure(msg::ReadParametersFailed, ExchangeDetails(ctx, status));
         return;
     }
     ParameterValues values = ParametersFromBlock(block);
@@ -21,20 +22,22 @@ void RunSetParameters(const CommandContext& ctx)
     if (!ctx.view.EditParameters(values))
         return;
     const ParameterPayload payload = BuildParameterPayload(values, HiddenParameterRegister(block));
-    ctx.view.ShowMessage(ctx.master.WriteParameters(payload) == modbus::StatusOk
-                             ? msg::SetParametersOk
-                             : msg::SetParametersFailed);
+    if (const int status = ctx.master.WriteParameters(payload); status != modbus::StatusOk) {
+        ctx.view.ShowFailure(msg::SetParametersFailed, ExchangeDetails(ctx, status));
+        return;
+    }
+    ctx.view.ShowMessage(msg::SetParametersOk);
 }
 
 void RunClearEnergy(const CommandContext& ctx)
 {
-    OpenPortSession session(ctx.master, ctx.settings, ctx.view);
+    OpenPortSession session(ctx.master, ctx.settings);
     if (!session.IsOpen()) {
-        ctx.view.ShowMessage(msg::OpenFailed);
+        ctx.view.ShowFailure(msg::OpenFailed, session.FailureDetails());
         return;
     }
-    if (ctx.master.ResetEnergy() != modbus::StatusOk) {
-        ctx.view.ShowMessage(msg::ClearEnergyFailed);
+    if (const int status = ctx.master.ResetEnergy(); status != modbus::StatusOk) {
+        ctx.view.ShowFailure(msg::ClearEnergyFailed, ExchangeDetails(ctx, status));
         return;
     }
     ctx.view.ShowMessage(msg::ClearEnergyOk);

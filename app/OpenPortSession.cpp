@@ -1,12 +1,12 @@
 #include "app/OpenPortSession.h"
 
-#include "transport/PortFailureText.h"
+#include "app/FailureDetails.h"
 
-OpenPortSession::OpenPortSession(CModBusRtu& master, const PortSettings& settings, IMainView& view)
+OpenPortSession::OpenPortSession(CModBusRtu& master, const PortSettings& settings)
     : master_(master), opened_(master.OpenPort(settings.portNumber, settings.baudRate))
 {
     if (!opened_)
-        view.ReportOpenFailure(DescribePortFailure(settings.portNumber, master.Port().LastFailure()));
+        failure_ = OpenFailureDetails(settings.portNumber, master.Port());
 }
 
 OpenPortSession::~OpenPortSession()

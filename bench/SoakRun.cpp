@@ -47,9 +47,9 @@ public:
     }
     const Gauges& DisplayGauges() override { return refs_; }
     void ShowMessage(const std::string&) override { ++messages_; }
+    void ShowFailure(const std::string&, const std::string&) override { ++messages_; }
     bool EditParameters(ParameterValues&) override { return false; }
     bool EditInternalParameters(InternalTexts&) override { return false; }
-    void ReportOpenFailure(const std::string&) override {}
 
     unsigned long GoodReads() const { return gauges_[0].Values(); }
     unsigned long Messages() const { return messages_.load(); }
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     const long fdsBefore = OpenDescriptors();   // the port is closed before and after
     CModBusRtu master;
     SoakView view;
-    std::atomic<bool> measuring{true};
+    MeasuringFlag measuring{true};
     std::thread worker([&] { MeasurementLoop(master, PortSettings{SoakPort, 9600}, measuring, view).Run(); });
     auto failedReads = [&] { return sim.RequestCount(modbus::FnReadInput) - view.GoodReads(); };
     auto waitUntil = [&](const auto& condition) {

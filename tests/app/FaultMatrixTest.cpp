@@ -89,7 +89,7 @@ TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
 
         CModBusRtu master;
         RecordingView view;
-        std::atomic<bool> measuring{true};
+        MeasuringFlag measuring{true};
         const auto start = steady_clock::now();
         auto run = std::async(std::launch::async, [&] {
             MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();

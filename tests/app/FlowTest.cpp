@@ -46,7 +46,7 @@ TEST_F(Flows, MeasuringShowsScaledReadingsUntilTheFlagIsCleared)
 {
     sim.SetScriptedReadings(ScriptedReading(12345, 123456));
     sim.SetAlarmMode(AlarmMode::ForcedOn);
-    std::atomic<bool> measuring{true};
+    MeasuringFlag measuring{true};
     auto run = std::async(std::launch::async, [&] {
         MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
     });
@@ -68,7 +68,7 @@ TEST_F(Flows, TwoFailedReadsAreRiddenOutAndTheCountStartsAgain)
 {
     sim.SetScriptedReadings(ScriptedReading(500, 10));
     sim.SetFault(Fault{FaultKind::BadCrc, 0, std::nullopt, 2});
-    std::atomic<bool> measuring{true};
+    MeasuringFlag measuring{true};
     auto run = std::async(std::launch::async, [&] {
         MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
     });
@@ -87,7 +87,7 @@ TEST_F(Flows, TwoFailedReadsAreRiddenOutAndTheCountStartsAgain)
 TEST_F(Flows, ThirdFailedReadInARowGivesUp)
 {
     sim.SetFault(Fault{FaultKind::Exception, 4, std::nullopt, std::nullopt});
-    std::atomic<bool> measuring{true};
+    MeasuringFlag measuring{true};
     const auto start = steady_clock::now();
     MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
     const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
@@ -102,7 +102,7 @@ TEST_F(Flows, ExitDuringAReadFinishesThatTurnAndStops)
 {
     sim.SetScriptedReadings(ScriptedReading(777, 1));
     sim.SetFault(Fault{FaultKind::Delay, 400, std::nullopt, std::nullopt});
-    std::atomic<bool> measuring{true};
+    MeasuringFlag measuring{true};
     auto run = std::async(std::launch::async, [&] {
         MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
     });
@@ -125,7 +125,7 @@ TEST_F(Flows, FlagClearedBeforeTheFirstLookOpensAndClosesThePortAndReadsNothing)
     ASSERT_EQ(::cfsetospeed(&tio, B1200), 0);
     ASSERT_EQ(::tcsetattr(line, TCSANOW, &tio), 0);
 
-    std::atomic<bool> measuring{false};
+    MeasuringFlag measuring{false};
     MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
 
     ASSERT_EQ(::tcgetattr(line, &tio), 0);
@@ -140,7 +140,7 @@ TEST_F(Flows, FlagClearedBeforeTheFirstLookOpensAndClosesThePortAndReadsNothing)
 TEST_F(Flows, MissingDeviceSaysSoOnceForEveryCommand)
 {
     ::setenv(ComPortEnvironmentName(Port).c_str(), "/dev/does-not-exist-vevozi", 1);
-    std::atomic<bool> measuring{true};
+    MeasuringFlag measuring{true};
     MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
     RunSetParameters(Context());
     RunClearEnergy(Context());
@@ -148,9 +148,11 @@ TEST_F(Flows, MissingDeviceSaysSoOnceForEveryCommand)
     RunSetParameterIn(Context());
     EXPECT_EQ(view.Messages(), (Messages{msg::OpenFailed, msg::OpenFailed, msg::OpenFailed,
                                          msg::OpenFailed, "打开串口失败!"}));
-    ASSERT_EQ(view.openFailures.size(), 5u);
-    EXPECT_NE(view.openFailures[0].find("No such file or directory"), std::string::npos);
-    EXPECT_NE(view.openFailures[0].find("hint: "), std::string::npos);
+    for (const std::string& details : view.Details()) {
+        EXPECT_EQ(details.rfind("COM5 (/dev/does-not-exist-vevozi): ", 0), 0u) << details;
+        EXPECT_NE(details.find("No such file or directory"), std::string::npos) << details;
+        EXPECT_NE(details.find("\nhint: plug in the adapter"), std::string::npos) << details;
+    }
     EXPECT_EQ(view.parameterDialogs + view.internalDialogs, 0);
     EXPECT_TRUE(PortClosed());
 }

@@ -67,10 +67,13 @@ public:
             gauges_[i] = &recorders[i];
     }
     const Gauges& DisplayGauges() override { return gauges_; }
-    void ShowMessage(const std::string& text) override
+    void ShowMessage(const std::string& text) override { ShowFailure(text, {}); }
+    // The texts go with every other message; the details are kept beside them.
+    void ShowFailure(const std::string& text, const std::string& details) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         messages_.push_back(text);
+        details_.push_back(details);
     }
     bool EditParameters(ParameterValues& values) override
     {
@@ -84,12 +87,17 @@ public:
         ++internalDialogs;
         return editTexts ? editTexts(texts) : false;
     }
-    void ReportOpenFailure(const std::string& detail) override { openFailures.push_back(detail); }
 
     std::vector<std::string> Messages()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return messages_;
+    }
+    // Each message's details, empty for a plain message.
+    std::vector<std::string> Details()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return details_;
     }
     RecordingGauge& Gauge(GaugeId id) { return recorders[static_cast<std::size_t>(id)]; }
 
@@ -99,11 +107,11 @@ public:
     InternalTexts shownTexts;
     int parameterDialogs = 0;
     int internalDialogs = 0;
-    std::vector<std::string> openFailures;
     RecordingGauge recorders[GaugeCount];
 
 private:
     Gauges gauges_{};
     std::mutex mutex_;
     std::vector<std::string> messages_;
+    std::vector<std::string> details_;
 };

@@ -42,7 +42,7 @@ void MessageBoxWatcher::Poll()
     QMessageBox* box = FindOpenBox();
     if (!box)
         return;
-    seen_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+    seen_.push_back({box->windowTitle(), box->text(), box->detailedText(), box->icon(), box->standardButtons(),
                      static_cast<int>(box->buttons().size())});
     if (look_)
         look_(*box);

@@ -13,6 +13,7 @@
 struct SeenMessageBox {
     QString title;
     QString text;
+    QString detailedText;   // what "Show Details..." shows; empty when the box has none
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     int buttonCount = 0;  // every button, standard or not

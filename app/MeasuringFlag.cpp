@@ -1,0 +1,19 @@
+#include "app/MeasuringFlag.h"
+
+MeasuringFlag& MeasuringFlag::operator=(bool set)
+{
+    {
+        // Under the lock, so that a pause cannot test the flag, miss this change and then sleep.
+        std::lock_guard<std::mutex> lock(mutex_);
+        set_ = set;
+    }
+    if (!set)
+        cleared_.notify_all();
+    return *this;
+}
+
+bool MeasuringFlag::PauseWhileSet(std::chrono::milliseconds duration) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return !cleared_.wait_for(lock, duration, [this] { return !set_.load(); });
+}

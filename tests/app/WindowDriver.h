@@ -1,0 +1,51 @@
+#pragma once
+// Driving the main window in a widget test as a user does: dialogs answered once they are
+// up, buttons found and pressed by their captions, the COM port chosen through its dialog.
+#include "app/CMERIDOXVevoziDlg.h"
+#include "dialogs/CComSetDlg.h"
+#include "tests/support/FindWidget.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+constexpr int WorkerEndMs = 8000;
+
+// Once a modal dialog of type T is up, plays `steps` on it.
+template <class T>
+void WhenModal(std::function<void(T&)> steps)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            steps(*dialog);
+        }
+    });
+    poll->start(10);
+}
+
+inline QPushButton* ButtonOf(const QWidget& parent, const char* caption)
+{
+    return FindWidget<QPushButton>(parent, QString::fromUtf8(caption));
+}
+
+// "Set COM Port", COM<port> in the list, OK.
+inline void ChoosePort(CMERIDOXVevoziDlg& window, int port)
+{
+    WhenModal<CComSetDlg>([port](CComSetDlg& dialog) {
+        dialog.findChild<QComboBox*>()->setCurrentIndex(port - 1);
+        ButtonOf(dialog, "OK")->click();
+    });
+    ButtonOf(window, "Set COM Port")->click();
+}
+
+inline bool WaitIdle(const CMERIDOXVevoziDlg& window)
+{
+    return QTest::qWaitFor([&] { return !window.WorkerRunning(); }, WorkerEndMs);
+}
