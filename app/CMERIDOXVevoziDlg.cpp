@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,7 +78,7 @@ QPushButton* CMERIDOXVevoziDlg::MakeButton(const char* caption, void (CMERIDOXVe
 {
     QPushButton* button = new QPushButton(QString::fromUtf8(caption), this);
     button->setAccessibleName(button->text());
-    // Enter presses the focused button, never "the default": the window has no OK.
+    // Never the dialog's default button: keyPressEvent decides what Enter presses.
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, handler);
     return button;
@@ -138,6 +139,18 @@ void CMERIDOXVevoziDlg::BuildLayout()
                    displays_[4], displays_[5], clearEnergyButton_, setParametersButton_,
                    calibrateButton_, setParameterInButton_, measureButton_, setComButton_});
     cancelButton_->setFocus();
+}
+
+void CMERIDOXVevoziDlg::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    if (focused && focused != cancelButton_ && focused->isEnabled())
+        focused->click();
 }
 
 void CMERIDOXVevoziDlg::EnableButtons(bool enable)

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 
+class QKeyEvent;
 class QPushButton;
 class ValueDisplay;
 struct CommandContext;
@@ -57,6 +58,11 @@ public slots:
     // A quit request from outside (a signal, the session ending): stops measuring, ends every
     // open dialog and box as Cancel would, and ends the window as soon as no worker runs.
     void EndOnRequest();
+
+protected:
+    // Enter presses the focused button, except "Cancel" (where the focus starts: a stray Enter
+    // never ends the program); elsewhere it does nothing. No button is the default.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildLayout();

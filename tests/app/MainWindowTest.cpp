@@ -323,3 +323,50 @@ TEST_F(MainWindow, HiddenSetParameterInWritesRegisters13To21)
     EXPECT_EQ(sim.InternalRegister(15), 0x0506);
     EXPECT_EQ(sim.InternalRegister(0), reg0);
 }
+
+TEST_F(MainWindow, EnterPressesTheFocusedButtonButNeverCancel)
+{
+    // Gives `target` the focus in the active window and presses Enter there, as a user would.
+    const auto enterOn = [&](QWidget* target, Qt::Key key = Qt::Key_Return) {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        QTest::keyClick(target, key);
+    };
+    enterOn(Button("Cancel"));
+    EXPECT_TRUE(window.isVisible()) << "a stray Enter at start never ends the program";
+
+    bool comDialogShown = false;
+    WhenModal<CComSetDlg>([&](CComSetDlg& dialog) {
+        comDialogShown = true;
+        dialog.findChild<QComboBox*>()->setCurrentIndex(Port - 1);
+        ButtonOf(dialog, "OK")->click();
+    });
+    enterOn(Button("Set COM Port"));
+    EXPECT_TRUE(comDialogShown);
+    ASSERT_EQ(ButtonStates(), Unlocked);
+
+    // With every command unlocked, Enter away from a command's button starts nothing.
+    const std::vector<QWidget*> elsewhere{Button("Cancel"), Display(GaugeId::Power)};
+    for (QWidget* place : elsewhere) {
+        enterOn(place);
+        enterOn(place, Qt::Key_Enter);
+    }
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.WorkerRunning());
+    EXPECT_TRUE(boxes.Seen().empty());
+    EXPECT_EQ(sim.RequestCount(modbus::FnResetEnergy) + sim.RequestCount(modbus::FnReadInput), 0u);
+
+    enterOn(Button("Clear Energy"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Texts(), std::vector<QString>{"Clear the energy successfully!"});
+
+    enterOn(Button("Start Measure"));
+    EXPECT_TRUE(window.IsMeasuring());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.RequestCount(modbus::FnReadInput) >= 1; }, 3000));
+    enterOn(Button("Exit Measure"));
+    EXPECT_FALSE(window.IsMeasuring());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(window.isVisible());
+}
