@@ -1,16 +1,19 @@
-// Draws the application icon, a meter dial with a lightning bolt, and saves it as a PNG.
-// Run once by hand: vevozi_make_icon app/resources/vevozi.png
+// Draws the application icon, a meter dial with a lightning bolt, as a PNG of any size or as
+// an SVG, from one drawing. Run by hand when the icon changes: scripts/make-icons.sh
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QString>
+#include <QSvgGenerator>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
-constexpr int IconSize = 128;
+constexpr int IconSize = 128;   // the drawing's own size; other sizes scale it
 constexpr double Pi = 3.14159265358979323846;
 constexpr QPointF DialCentre(64, 66);
 constexpr double DialRadius = 48;
@@ -95,24 +98,53 @@ void DrawNeedle(QPainter& p)
     p.setBrush(QColor(230, 230, 230));
     p.drawEllipse(DialCentre, 6, 6);
 }
+
+void Draw(QPainter& p)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawBackground(p);
+    DrawFace(p);
+    DrawScale(p);
+    DrawBolt(p);
+    DrawNeedle(p);
+}
+
+bool SavePng(const QString& path, int size)
+{
+    QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    {
+        QPainter p(&icon);
+        p.scale(static_cast<double>(size) / IconSize, static_cast<double>(size) / IconSize);
+        Draw(p);
+    }
+    return icon.save(path);
+}
+
+bool SaveSvg(const QString& path)
+{
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(IconSize, IconSize));
+    svg.setViewBox(QRect(0, 0, IconSize, IconSize));
+    svg.setTitle(QStringLiteral("vevozi"));
+    QPainter p;
+    if (!p.begin(&svg))
+        return false;
+    Draw(p);
+    return p.end();
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+    const int size = argc == 3 ? std::atoi(argv[2]) : IconSize;
+    if (argc < 2 || argc > 3 || size <= 0) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png [SIZE]   (default %d)\n       %s OUTPUT.svg\n", argv[0],
+                     IconSize, argv[0]);
         return 2;
     }
-    QImage icon(IconSize, IconSize, QImage::Format_ARGB32_Premultiplied);
-    icon.fill(Qt::transparent);
-    {
-        QPainter p(&icon);
-        p.setRenderHint(QPainter::Antialiasing);
-        DrawBackground(p);
-        DrawFace(p);
-        DrawScale(p);
-        DrawBolt(p);
-        DrawNeedle(p);
-    }
-    return icon.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const bool saved = path.endsWith(QLatin1String(".svg")) ? SaveSvg(path) : SavePng(path, size);
+    return saved ? 0 : 1;
 }
