@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds vevozi and runs every test: the reply-path fuzzer for a minute, the worker tests under
 # ThreadSanitizer, the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer, and the
-# whole suite in a normal build (its CTest summary is the last line). Usage: scripts/test.sh
+# whole suite in a normal build, which also installs it into a temporary folder and builds and
+# checks the Debian package (its CTest summary is the last line). Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -11,7 +11,10 @@ shift
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 bin=$tmp/bin
-mkdir "$bin" && ln -s "$@" "$bin/"
+mkdir "$bin"
+for program in "$@"; do
+  ln -s "$(realpath "$program")" "$bin/"
+done
 mkdir "$tmp/files" && touch "$tmp/files/ttyA" "$tmp/files/ttyB"
 
 # offers PROGRAM PREVIOUS CURRENT: what Tab offers, one a line, sorted.
@@ -21,12 +24,13 @@ offers()
     grep . | LC_ALL=C sort
 }
 
-# Every option of --help, anywhere in it, and nothing else.
+# Every option that --help lists, and nothing else.
 every_option()
 {
-  diff -u <("$1" --help | grep -oE -- '(^|[^[:alnum:]-])--[[:alnum:]][[:alnum:]-]*' |
-              grep -oE -- '--[[:alnum:]-]+' | LC_ALL=C sort -u) \
-          <(offers "$1" "$(basename "$1")" "" | grep -- '^--')
+  local options
+  options=$(help_options "$1" | grep -- '^--' | LC_ALL=C sort -u)
+  grep -q -- --help <<<"$options" || { echo "no options in $1 --help"; return 1; }
+  diff -u <(echo "$options") <(offers "$1" "$(basename "$1")" "" | grep -- '^--')
 }
 offers_exactly()
 {

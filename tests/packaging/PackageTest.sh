@@ -14,12 +14,14 @@ deb=$tmp/vevozi_${version}_amd64.deb
 field_is() { [ "$(dpkg-deb -f "$deb" "$1")" = "$2" ] || { dpkg-deb -f "$deb" "$1"; return 1; }; }
 field_has() { dpkg-deb -f "$deb" "$1" | grep -qE -- "$2" || { dpkg-deb -f "$deb" "$1"; return 1; }; }
 
-# The long description: at least one line under the synopsis, each indented by one space.
+# A synopsis, then the long description: lines indented by one space, " ." between
+# paragraphs, none longer than 80 characters.
 described()
 {
   local text
   text=$(dpkg-deb -f "$deb" Description)
-  [ "$(wc -l <<<"$text")" -ge 2 ] && ! tail -n +2 <<<"$text" | grep -qv '^ ' || { echo "$text"; return 1; }
+  [ "$(wc -l <<<"$text")" -ge 2 ] && ! tail -n +2 <<<"$text" | grep -qv -e '^ [^ ]' &&
+    ! grep -q '^.\{81,\}' <<<"$text" || { echo "$text"; return 1; }
 }
 
 # Files as dpkg lists them, each under usr/, owned by root, with Debian's modes.
