@@ -115,5 +115,5 @@ check_installed_tree()
     check "icon ${size}x$size" icon_size "$prefix/share/icons/hicolor/${size}x$size/apps/vevozi.png" "$size"
   done
   check "scalable icon is SVG" grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/vevozi.svg"
-  check "copyright names the MIT licence" grep -q '^License: MIT' "$prefix/share/doc/vevozi/copyright"
+  check "copyright carries the MIT licence" grep -q '^License: Expat' "$prefix/share/doc/vevozi/copyright"
 }
