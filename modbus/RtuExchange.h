@@ -17,6 +17,11 @@ namespace modbus {
 constexpr std::chrono::milliseconds CalibratePause{3000};  // the module calibrates before it answers
 constexpr std::size_t FrameBufferBytes = 49;               // longest reply: 22 internal registers
 constexpr std::size_t MaxEchoedBytes = 4;                  // a write's start and count
+// A read's good reply carries exactly the caller's block: its byte count is checked against
+// the registers asked for, and then that many bytes are copied.
+static_assert(MeasurementRecordBytes == 2 * MeasurementRegisterCount, "measurement block and read disagree");
+static_assert(ParameterBlockBytes == 2 * ParameterRegisterCount, "parameter block and read disagree");
+static_assert(InternalBlockBytes == 2 * InternalRegisterCount, "internal block and read disagree");
 
 // What the one good reply to a request looks like.
 struct ReplyShape {

@@ -1,11 +1,15 @@
 // Feeds arbitrary bytes as the module's answer to every operation, through the same exchange
 // steps the serial port runs. Whatever the line brings: no crash, no read past a buffer, a
-// status from the documented set, and the caller's block changed only on success.
+// status from the documented set, the caller's block changed only on success, and success
+// only when the bytes really are the good reply (checked here apart from the exchange's own
+// check: function code, byte count or echo, length and a CRC computed bit by bit).
 #include "modbus/RtuExchange.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 // Plays the line: hands out the fuzz bytes as a serial port would hand out what arrived,
@@ -49,57 +53,108 @@ private:
 
 void NoPause(std::chrono::milliseconds) {}
 
-void CheckStatus(int status)
+// CRC-16/MODBUS the slow way, low byte first on the wire.
+bool CrcMatches(const uint8_t* frame, std::size_t length)
+{
+    uint16_t crc = 0xFFFF;
+    for (std::size_t i = 0; i + 2 < length; ++i) {
+        crc ^= frame[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    }
+    return frame[length - 2] == (crc & 0xFF) && frame[length - 1] == (crc >> 8);
+}
+
+// The one good reply: the request's function code, then exactly these bytes, in a frame of
+// this length with its CRC.
+struct GoodReply {
+    uint8_t function;
+    std::vector<uint8_t> afterFunction;
+    std::size_t length;
+};
+
+GoodReply ReadReply(uint8_t function, uint16_t registers)
+{
+    return {function, {static_cast<uint8_t>(2 * registers)}, static_cast<std::size_t>(2 * registers + 5)};
+}
+
+constexpr uint8_t Sentinel = 0xA5;
+constexpr std::size_t DataAt = 3;
+
+// A success that the line's bytes do not bear out ends the run.
+void CheckStatus(int status, const GoodReply& good, const uint8_t* line, std::size_t lineBytes)
 {
     if (status < modbus::StatusUnexpectedReply || status > modbus::MaxExceptionCode)
+        std::abort();
+    if (status != modbus::StatusOk)
+        return;
+    if (lineBytes < good.length || line[1] != good.function ||
+        !std::equal(good.afterFunction.begin(), good.afterFunction.end(), line + 2) ||
+        !CrcMatches(line, good.length))
         std::abort();
 }
 
 template <std::size_t N>
-void CheckBlock(int status, const std::array<uint8_t, N>& block, uint8_t sentinel)
+void CheckBlock(int status, const GoodReply& good, const std::array<uint8_t, N>& block, const uint8_t* line,
+                std::size_t lineBytes)
 {
-    CheckStatus(status);
-    if (status == modbus::StatusOk)
+    CheckStatus(status, good, line, lineBytes);
+    if (status == modbus::StatusOk) {
+        if (std::memcmp(block.data(), line + DataAt, N) != 0)
+            std::abort();
         return;
+    }
     for (uint8_t b : block)
-        if (b != sentinel)
+        if (b != Sentinel)
             std::abort();
 }
-
-constexpr uint8_t Sentinel = 0xA5;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     if (size < 2)
         return 0;
+    using namespace modbus;
     const uint8_t operation = data[0] % 7;
-    FuzzPort port(data + 2, size - 2, data[1]);
-    modbus::RtuExchange<FuzzPort> exchange(port, &NoPause);
+    const uint8_t* line = data + 2;
+    const std::size_t lineBytes = size - 2;
+    FuzzPort port(line, lineBytes, data[1]);
+    RtuExchange<FuzzPort> exchange(port, &NoPause);
 
     switch (operation) {
     case 0: {
         MeasurementRecord r;
         r.fill(Sentinel);
-        CheckBlock(exchange.ReadMeasurement(r), r, Sentinel);
+        CheckBlock(exchange.ReadMeasurement(r), ReadReply(FnReadInput, MeasurementRegisterCount), r, line,
+                   lineBytes);
         break;
     }
     case 1: {
         ParameterBlock b;
         b.fill(Sentinel);
-        CheckBlock(exchange.ReadParameters(b), b, Sentinel);
+        CheckBlock(exchange.ReadParameters(b), ReadReply(FnReadHolding, ParameterRegisterCount), b, line,
+                   lineBytes);
         break;
     }
     case 2: {
         InternalBlock b;
         b.fill(Sentinel);
-        CheckBlock(exchange.ReadInternalParameters(b), b, Sentinel);
+        CheckBlock(exchange.ReadInternalParameters(b), ReadReply(FnReadInternal, InternalRegisterCount), b, line,
+                   lineBytes);
         break;
     }
-    case 3: CheckStatus(exchange.WriteParameters(ParameterPayload{})); break;
-    case 4: CheckStatus(exchange.WriteInternalParameters(InternalPayload{})); break;
-    case 5: CheckStatus(exchange.Calibrate()); break;
-    default: CheckStatus(exchange.ResetEnergy()); break;
+    case 3:
+        CheckStatus(exchange.WriteParameters(ParameterPayload{}),
+                    {FnWriteMultiple, {0x00, 0x00, 0x00, 0x04}, WriteReplyLength}, line, lineBytes);
+        break;
+    case 4:
+        CheckStatus(exchange.WriteInternalParameters(InternalPayload{}),
+                    {FnWriteInternal, {0x00, 0x0D, 0x00, 0x09}, WriteReplyLength}, line, lineBytes);
+        break;
+    case 5:
+        CheckStatus(exchange.Calibrate(), {FnCalibrate, {0x4B, 0x19}, 6}, line, lineBytes);
+        break;
+    default: CheckStatus(exchange.ResetEnergy(), {FnResetEnergy, {}, 4}, line, lineBytes); break;
     }
     return 0;
 }

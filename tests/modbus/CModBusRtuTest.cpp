@@ -1,7 +1,7 @@
 #include "modbus/CModBusRtu.h"
-#include "modbus/Crc16.h"
 #include "transport/ComPortName.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/ReplyFrames.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -11,34 +11,9 @@
 #include <thread>
 
 using namespace std::chrono;
-using Bytes = std::vector<uint8_t>;
 
 namespace {
 constexpr int TestPort = 12;
-
-Bytes WithCrc(Bytes frame)
-{
-    const uint16_t crc = Crc16(static_cast<uint8_t>(frame.size()), frame.data());
-    frame.push_back(static_cast<uint8_t>(crc >> 8));
-    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
-    return frame;
-}
-
-// A read reply: address, function, byte count, data, CRC.
-Bytes ReadReply(uint8_t function, const Bytes& data)
-{
-    Bytes frame{0xF8, function, static_cast<uint8_t>(data.size())};
-    frame.insert(frame.end(), data.begin(), data.end());
-    return WithCrc(frame);
-}
-
-Bytes Counting(std::size_t n, uint8_t from = 1)
-{
-    Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i)
-        b[i] = static_cast<uint8_t>(from + i);
-    return b;
-}
 
 class ModbusOverPty : public ::testing::Test {
 protected:
@@ -150,60 +125,6 @@ TEST(ModbusOpenPort, MissingDeviceFailsAndLeavesThePortClosed)
     EXPECT_FALSE(master.Port().IsOpen());
     EXPECT_EQ(master.Port().BaudRate(), 9600);
     ::unsetenv("VEVOZI_COM8");
-}
-
-namespace {
-struct ReplyCase {
-    const char* name;
-    Bytes reply;
-    int status;
-    bool recordChanged;
-};
-} // namespace
-
-TEST_F(ModbusOverPty, ReplyCheckStatuses)
-{
-    Bytes flipped = ReadReply(0x04, Counting(20));
-    flipped[7] ^= 0x10;
-    Bytes oneShort = ReadReply(0x04, Counting(20));
-    oneShort.pop_back();
-    Bytes function80 = ReadReply(0x80, Counting(20));
-    Bytes otherAddress{0x01, 0x04, 20};
-    {
-        const Bytes data = Counting(20);
-        otherAddress.insert(otherAddress.end(), data.begin(), data.end());
-        otherAddress = WithCrc(otherAddress);
-    }
-    Bytes oversizedCount = ReadReply(0x04, Counting(20));
-    oversizedCount[2] = 0xFF;
-    {
-        Bytes f(oversizedCount.begin(), oversizedCount.end() - 2);
-        oversizedCount = WithCrc(f);
-    }
-
-    const std::vector<ReplyCase> cases = {
-        {"exception 2 with its CRC", WithCrc({0xF8, 0x84, 0x02}), 2, false},
-        {"exception 2 with a wrong CRC is noise, not a refusal", {0xF8, 0x84, 0x02, 0x00, 0x00}, -3, false},
-        {"exception of another function", WithCrc({0xF8, 0xFF, 0x05}), -4, false},
-        {"function 0x80 is no answer to 0x04", function80, -4, false},
-        {"one byte short", oneShort, -2, false},
-        {"one flipped bit", flipped, -3, false},
-        {"another address is accepted", otherAddress, 0, true},
-        {"byte count other than 20", oversizedCount, -4, false},
-        {"exception header without its code", {0xF8, 0x84}, -2, false},
-        {"exception code 0 is no exception", WithCrc({0xF8, 0x84, 0x00}), -4, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        MeasurementRecord record;
-        record.fill(0xEE);
-        const int status = Exchange([&] { return master.ReadMeasurement(record); }, 8, c.reply);
-        EXPECT_EQ(status, c.status);
-        if (c.recordChanged)
-            EXPECT_EQ(Bytes(record.begin(), record.end()), Counting(20));
-        else
-            EXPECT_EQ(Bytes(record.begin(), record.end()), Bytes(20, 0xEE));
-    }
 }
 
 TEST_F(ModbusOverPty, SilentModuleIsAMissingReplyAfterTheHeaderTimeoutAlone)
