@@ -10,6 +10,7 @@ StopSignals::StopSignals()
     sigemptyset(&stopSet_);
     sigaddset(&stopSet_, SIGINT);
     sigaddset(&stopSet_, SIGTERM);
+    sigaddset(&stopSet_, SIGHUP);   // the terminal went away: stop as cleanly as on Ctrl-C
     pthread_sigmask(SIG_BLOCK, &stopSet_, &previousMask_);
 }
 
