@@ -164,7 +164,8 @@ TEST_P(ReaderStop, EndsAtOnceDuringALongIntervalWithTheSummary)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ReaderStop,
-                         ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM}),
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
+                                           SignalCase{"HangUp", SIGHUP}),
                          [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ReaderProgram, ClosedPipeEndsTheRunQuietly)
