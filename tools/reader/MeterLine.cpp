@@ -18,12 +18,19 @@ bool MeterLine::Open()
 int MeterLine::ReadMeasurement(MeasurementRecord& record)
 {
     reopened_ = false;
+    notOpened_ = false;
+    portFailure_ = PortError{};
     if (!modbus_.Port().IsOpen()) {
-        if (!Open())
+        if (!Open()) {
+            notOpened_ = true;
+            portFailure_ = openFailure_;
             return modbus::StatusPortFailure;
+        }
         reopened_ = true;
     }
     const int status = modbus_.ReadMeasurement(record);
+    if (status == modbus::StatusPortFailure)
+        portFailure_ = modbus_.Port().LastFailure();
     if (status != modbus::StatusOk)
         modbus_.Port().Close();
     return status;

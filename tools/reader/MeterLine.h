@@ -16,11 +16,16 @@ public:
     // The first open, before any read; false with OpenFailure() set.
     bool Open();
     // One measurement read, opening the port first when a fault closed it. A port that did not
-    // open makes StatusPortFailure, with OpenFailure() saying why; a failed read closes the port.
+    // open, or failed the transfer, makes StatusPortFailure with PortFailure() saying why; a
+    // failed read closes the port.
     int ReadMeasurement(MeasurementRecord& record);
 
     // Why the last open failed; kind None after a good open.
     const PortError& OpenFailure() const { return openFailure_; }
+    // Why the last read was a port failure (the open or the transfer); kind None when it was not.
+    const PortError& PortFailure() const { return portFailure_; }
+    // Whether the last read's port failure was the port not opening.
+    bool NotOpened() const { return notOpened_; }
     // Whether the last read opened the port again (a fault had closed it) and managed it.
     bool Reopened() const { return reopened_; }
     uint8_t PortNumber() const { return portNumber_; }
@@ -30,5 +35,7 @@ private:
     uint8_t portNumber_;
     uint32_t baudRate_;
     PortError openFailure_;
+    PortError portFailure_;
+    bool notOpened_ = false;
     bool reopened_ = false;
 };

@@ -87,11 +87,11 @@ Reading ReadingRun::ReadOnce()
     statistics_.Record(answered, start);
     const Reading reading = answered ? Reading::Answered(wall, DecodeMeasurement(record))
                                      : Reading::Failed(wall, ModbusStatusText(status));
-    ReportRead(reading, status);
+    ReportRead(reading);
     return reading;
 }
 
-void ReadingRun::ReportRead(const Reading& reading, int status)
+void ReadingRun::ReportRead(const Reading& reading)
 {
     const int port = line_.PortNumber();
     // A port that would not open for a while (an unplugged adapter) says when it is back.
@@ -101,11 +101,11 @@ void ReadingRun::ReportRead(const Reading& reading, int status)
         portWasLost_ = false;
     if (reading.values)
         return;
-    const PortError& openFailure = line_.OpenFailure();
-    const bool notOpened = status == modbus::StatusPortFailure && openFailure.kind != PortErrorKind::None;
-    report_(FailedReadLine(reading, port, notOpened ? openFailure.text : std::string()));
+    const PortError& failure = line_.PortFailure();
+    const bool notOpened = line_.NotOpened();
+    report_(FailedReadLine(reading, port, failure.text));
     // The hint once while the port stays lost, not once a slot while an adapter is unplugged.
-    const std::string hint = notOpened ? PortFailureHint(openFailure.kind, port) : std::string();
+    const std::string hint = notOpened ? PortFailureHint(failure.kind, port) : std::string();
     if (!hint.empty() && !portWasLost_)
         report_(hint);
     portWasLost_ = portWasLost_ || notOpened;

@@ -54,7 +54,7 @@ public:
 
 private:
     Reading ReadOnce();
-    void ReportRead(const Reading& reading, int status);
+    void ReportRead(const Reading& reading);
     // Hands the reading to every sink; the end it makes the run take, if any.
     bool Deliver(const Reading& reading, RunOutcome& outcome);
     bool Begin(RunOutcome& outcome);
