@@ -1,10 +1,16 @@
-// The reading run's pure parts: the slot schedule, the run statistics and the output stream.
+// The reading run's parts: the slot schedule, the run statistics, the output stream, and the run
+// itself with sinks of its own, as another output (a broker) plugs into it.
+#include "tests/tools/SimulatorFixture.h"
 #include "tools/reader/OutputStream.h"
+#include "tools/reader/ReadingRun.h"
 #include "tools/reader/RunStatistics.h"
 #include "tools/reader/SlotSchedule.h"
 #include "tools/sim/UniqueFd.h"
+#include "transport/ComPortName.h"
 
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -155,5 +161,92 @@ TEST(OutputStream, FullDeviceFailsWithTheReason)
     const SinkResult result = out.Write("row\n");
     EXPECT_EQ(result.status, SinkStatus::OutputFailed);
     EXPECT_EQ(result.error, "cannot write to standard output: No space left on device");
+}
+// An output that keeps what it was handed and can give out after some readings.
+class RecordingSink final : public ReadingSink {
+public:
+    explicit RecordingSink(std::size_t closeAfter = 0) : closeAfter_(closeAfter) {}
+
+    SinkResult Begin() override
+    {
+        began = true;
+        return {};
+    }
+    SinkResult Take(const Reading& reading) override
+    {
+        readings.push_back(reading);
+        if (closeAfter_ != 0 && readings.size() >= closeAfter_)
+            return {SinkStatus::OutputClosed, {}};
+        return {};
+    }
+    void End() override { ended = true; }
+    std::string SummaryPart() const override { return std::to_string(readings.size()) + " published"; }
+
+    bool began = false;
+    bool ended = false;
+    std::vector<Reading> readings;
+
+private:
+    std::size_t closeAfter_;
+};
+
+class Run : public RunningSimulator {
+protected:
+    static constexpr uint8_t Port = 9;
+
+    void SetUp() override
+    {
+        RunningSimulator::SetUp();
+        host.reset();
+        ::setenv(ComPortEnvironmentName(Port).c_str(), sim.DevicePath().c_str(), 1);
+        ASSERT_TRUE(line.Open());
+    }
+    void TearDown() override { ::unsetenv(ComPortEnvironmentName(Port).c_str()); }
+
+    ReadingRun MakeRun(std::vector<ReadingSink*> sinks)
+    {
+        const auto waitUntil = [](Clock::time_point until) {
+            std::this_thread::sleep_until(until);   // the slot's start, not a synchronisation
+            return false;
+        };
+        return ReadingRun(line, std::move(sinks), waitUntil, [this](const std::string& text) { reports.push_back(text); });
+    }
+
+    CModBusRtu modbus;
+    MeterLine line{modbus, Port, 9600};
+    std::vector<std::string> reports;
+};
+
+TEST_F(Run, HandsEveryReadingToEverySinkAndEachAddsToTheSummary)
+{
+    sim.SetFault(Fault{FaultKind::BadCrc, 0, std::nullopt, 1u});
+    RecordingSink first;
+    RecordingSink second;
+    ReadingRun run = MakeRun({&first, &second});
+    const RunOutcome outcome = run.Run(RunLimits{3, milliseconds(20), NoFailureLimit});
+    EXPECT_EQ(outcome.end, RunEnd::CountReached);
+    ASSERT_EQ(first.readings.size(), 3u);
+    EXPECT_EQ(second.readings.size(), 3u);
+    EXPECT_FALSE(first.readings[0].values.has_value());
+    EXPECT_EQ(first.readings[0].error, "CRC mismatch");
+    EXPECT_EQ(first.readings[1].values->voltage, ScriptedValues().voltage);
+    EXPECT_TRUE(first.began && first.ended && second.ended);
+    EXPECT_EQ(run.SummaryLine().rfind("vevozi-read: 3 reads, 2 answered, 1 failed (33.3 % loss), ", 0), 0u);
+    EXPECT_EQ(run.SummaryLine().substr(run.SummaryLine().size() - 26), ", 3 published, 3 published");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(": Failed to read! CRC mismatch"), std::string::npos) << reports[0];
+}
+
+TEST_F(Run, EndsWhenAnOutputGoesAwayAndStillEndsEverySink)
+{
+    RecordingSink closing(2);
+    RecordingSink other;
+    ReadingRun run = MakeRun({&closing, &other});
+    const RunOutcome outcome = run.Run(RunLimits{UnlimitedSlots, milliseconds(20), NoFailureLimit});
+    EXPECT_EQ(outcome.end, RunEnd::OutputClosed);
+    EXPECT_EQ(closing.readings.size(), 2u);
+    EXPECT_EQ(other.readings.size(), 1u) << "the reading the output refused goes no further";
+    EXPECT_TRUE(closing.ended && other.ended);
+    EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 2u);
 }
 } // namespace
