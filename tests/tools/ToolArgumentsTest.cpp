@@ -1,4 +1,5 @@
 // Both tools' command lines, parsed without running anything.
+#include "tools/common/ArgumentNumber.h"
 #include "tools/reader/ReaderArguments.h"
 #include "tools/sim/SimulatorArguments.h"
 
@@ -35,6 +36,25 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{{"--interval", "200"}, ReadUntilStopped, milliseconds(200)},
                       RepeatCase{{"--count", "3"}, 3, milliseconds(500)},
                       RepeatCase{{"--count", "3", "--interval", "200"}, 3, milliseconds(200)}));
+
+struct NumberCase {
+    const char* text;
+    unsigned long min;
+    unsigned long max;
+    std::optional<unsigned long> value;
+};
+
+TEST(ArgumentNumber, IsDecimalOrHexadecimalWithinItsRange)
+{
+    const NumberCase cases[] = {
+        {"10", 0, 100, 10},          {"010", 0, 100, 10},  {"08", 0, 100, 8},   {"0x10", 0, 100, 16},
+        {"0X1f", 0, 100, 31},        {"0x", 0, 100, {}},   {"", 0, 100, {}},    {"5", 0, 3, {}},
+        {"0", 1, 100, {}},           {"-1", 0, 100, {}},   {"1e3", 0, 5000, {}}, {"4294967296", 0, 4294967295UL, {}},
+        {"18446744073709551616", 0, ~0UL, {}},
+    };
+    for (const NumberCase& c : cases)
+        EXPECT_EQ(ParseArgumentNumber(c.text, c.min, c.max), c.value) << "'" << c.text << "' in " << c.min << ".." << c.max;
+}
 
 TEST(ReaderArguments, NumbersAreDecimalWithoutOctal)
 {

@@ -35,7 +35,7 @@ inline std::optional<unsigned long> ParseArgumentNumber(const std::string& text,
         const int digit = DigitValue(text[i]);
         if (digit < 0 || static_cast<unsigned long>(digit) >= base)
             return std::nullopt;
-        if (value > (max - static_cast<unsigned long>(digit)) / base)
+        if (static_cast<unsigned long>(digit) > max || value > (max - static_cast<unsigned long>(digit)) / base)
             return std::nullopt;   // above max, and on its way to overflowing
         value = value * base + static_cast<unsigned long>(digit);
     }
