@@ -14,8 +14,10 @@ constexpr const char* InternalOpenFailed = "打开串口失败!";
 constexpr const char* InternalReadFailed = "读取参数失败!";
 constexpr const char* InternalWriteOk = "写入参数成功!";
 constexpr const char* InternalWriteFailed = "写入参数失败!";
-// %1: the field's caption without its colon; %2: how many hexadecimal digits it needs.
+// %1: the field's caption without its colon; %2: how many hexadecimal digits it takes, a
+// number or, for a field of one register, InternalDigitsOfOneRegister.
 constexpr const char* InternalTextRefused = "%1须为 %2 位十六进制数字，参数未写入!";
+constexpr const char* InternalDigitsOfOneRegister = "1 到 4";
 constexpr const char* WorkerNotStarted = "Failed to start the operation!";
 constexpr const char* WorkerFailed = "The operation failed unexpectedly!";
 } // namespace msg

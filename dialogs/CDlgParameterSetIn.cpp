@@ -11,37 +11,6 @@
 #include "dialogs/LengthLimitValidator.h"
 #include "dialogs/ParameterSetInValidation.h"
 
-namespace {
-
-// What the user may do in a field.
-enum class Entry { ReadOnly, DigitsOnly, AnyText };
-
-struct FieldRow {
-    InternalField field;
-    const char* caption;  // UTF-8
-    DuRect captionPlace;
-    DuRect fieldPlace;
-    Entry entry;
-};
-
-// In tab order.
-constexpr std::array<FieldRow, InternalFieldCount> Rows = {{
-    {InternalField::VoltageCalibration, "电压校准结果:", {13, 14, 54, 8}, {71, 11, 57, 14}, Entry::ReadOnly},
-    {InternalField::CurrentCalibration, "电流校准结果:", {13, 36, 56, 8}, {71, 33, 57, 14}, Entry::ReadOnly},
-    {InternalField::PowerCalibration, "功率校准结果:", {13, 58, 56, 8}, {71, 55, 57, 14}, Entry::ReadOnly},
-    {InternalField::EnergyCalibration, "电能校准结果:", {13, 79, 56, 8}, {71, 76, 57, 14}, Entry::ReadOnly},
-    {InternalField::EnergyConstant, "电能计算常数:", {13, 100, 56, 8}, {71, 97, 57, 14}, Entry::ReadOnly},
-    {InternalField::PulseThreshold, "电能脉冲门限:", {13, 121, 56, 8}, {71, 118, 57, 14}, Entry::ReadOnly},
-    {InternalField::StartThreshold, "电能起动门限:", {13, 142, 56, 8}, {71, 139, 57, 14}, Entry::ReadOnly},
-    {InternalField::ModuleNumber, "模块编号:", {145, 13, 38, 8}, {185, 10, 57, 14}, Entry::DigitsOnly},
-    {InternalField::PulseRate, "脉冲速率:", {145, 36, 38, 8}, {185, 33, 57, 14}, Entry::DigitsOnly},
-    {InternalField::AngleCorrection, "角差校正:", {145, 58, 38, 8}, {185, 55, 57, 14}, Entry::DigitsOnly},
-    {InternalField::PowerCompensation, "功率补偿:", {145, 79, 38, 8}, {185, 76, 57, 14}, Entry::AnyText},
-    {InternalField::CurrentCompensation, "电流补偿:", {145, 100, 38, 8}, {185, 97, 57, 14}, Entry::AnyText},
-}};
-
-}  // namespace
-
 CDlgParameterSetIn::CDlgParameterSetIn(QWidget* parent) : QDialog(parent)
 {
     const DialogUnits units = SetUpDialogFrame(*this, QString::fromUtf8("内部参数设置"),
@@ -51,12 +20,12 @@ CDlgParameterSetIn::CDlgParameterSetIn(QWidget* parent) : QDialog(parent)
     auto* cancel = AddButton(*this, units, QString::fromUtf8("取消"), {169, 173, 50, 14});
 
     std::vector<QWidget*> tabOrder{ok, cancel};
-    for (const FieldRow& row : Rows) {
+    for (const InternalFieldRow& row : InternalFieldRows) {
         QLineEdit* field =
             AddCaptionedField(*this, units, QString::fromUtf8(row.caption), row.captionPlace, row.fieldPlace);
-        field->setReadOnly(row.entry == Entry::ReadOnly);
-        field->setValidator(new LengthLimitValidator(LengthLimitOf(row.field), field));
-        if (row.entry == Entry::DigitsOnly)
+        field->setReadOnly(!IsEditable(row));
+        field->setValidator(new LengthLimitValidator(static_cast<int>(DigitsOf(row)), field));
+        if (row.entry == InternalEntry::DigitsOnly)
             new DigitKeyFilter(*field);
         FieldOf(row.field) = field;
         tabOrder.push_back(field);

@@ -5,16 +5,10 @@
 #include <QRect>
 #include <QSize>
 
+#include "dialogs/DuRect.h"
+
 class QDialog;
 class QWidget;
-
-// A control's place in dialog units.
-struct DuRect {
-    int x;
-    int y;
-    int width;
-    int height;
-};
 
 class DialogUnits {
 public:

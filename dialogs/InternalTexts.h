@@ -4,21 +4,7 @@
 #include <cstddef>
 #include <string>
 
-enum class InternalField : std::size_t {
-    VoltageCalibration,   // 1012, read-only
-    CurrentCalibration,   // 1013, read-only
-    PowerCalibration,     // 1014, read-only
-    EnergyCalibration,    // 1015, read-only
-    EnergyConstant,       // 1016, read-only
-    PulseThreshold,       // 1017, read-only
-    StartThreshold,       // 1018, read-only
-    ModuleNumber,         // 1019, editable, digits only
-    PulseRate,            // 1020, editable, digits only
-    AngleCorrection,      // 1021, editable, digits only
-    PowerCompensation,    // 1022, editable
-    CurrentCompensation,  // 1023, editable
-};
-constexpr std::size_t InternalFieldCount = 12;
+#include "dialogs/InternalFields.h"
 
 using InternalTexts = std::array<std::string, InternalFieldCount>;
 

@@ -8,14 +8,6 @@ namespace {
 
 constexpr const char* TooLongMessage = "请输入不多于 %1 个的字符。";
 
-// Indexed by InternalField: two hexadecimal digits per byte of the coefficient.
-constexpr std::array<int, InternalFieldCount> LengthLimits = {
-    8, 8, 8, 4, 8, 8, 8,  // the seven read-only calibration results and thresholds
-    12,                   // module number
-    4, 4,                 // pulse rate, angle correction
-    8, 8,                 // power and current compensation
-};
-
 std::size_t CountCharacters(const std::string& utf8)
 {
     std::size_t count = 0;
@@ -28,17 +20,12 @@ std::size_t CountCharacters(const std::string& utf8)
 
 }  // namespace
 
-int LengthLimitOf(InternalField field)
-{
-    return LengthLimits[static_cast<std::size_t>(field)];
-}
-
 ParameterSetInCheck ValidateParameterSetIn(const InternalTexts& texts)
 {
     ParameterSetInCheck check;
-    for (const InternalField field : InternalExchangeOrder) {
-        const int limit = LengthLimitOf(field);
-        if (CountCharacters(TextOf(texts, field)) > static_cast<std::size_t>(limit)) {
+    for (const InternalField field : InternalCheckOrder) {
+        const std::size_t limit = DigitsOf(RowOf(field));
+        if (CountCharacters(TextOf(texts, field)) > limit) {
             check.failingField = field;
             check.message = FillArgument(TooLongMessage, 1, static_cast<uint32_t>(limit));
             return check;

@@ -97,14 +97,40 @@ TEST(InternalConversion, TextsToPayloadLowByteFirst)
     EXPECT_EQ(Bytes(p.begin() + 14, p.end()), (Bytes{0x34, 0x12, 0xCD, 0xAB}));
 }
 
-TEST(InternalConversion, TextThatDoesNotFillItsGroupsIsRefused)
+TEST(InternalConversion, OneRegisterFieldTakesOneToFourDigitsAsItsValue)
+{
+    struct Case { InternalField field; const char* text; std::size_t at; Bytes bytes; };
+    const std::vector<Case> cases = {
+        {InternalField::PulseRate, "12", 6, {0x12, 0x00}},
+        {InternalField::PulseRate, "F", 6, {0x0F, 0x00}},
+        {InternalField::PulseRate, "abc", 6, {0xBC, 0x0A}},
+        {InternalField::PulseRate, "0112", 6, {0x12, 0x01}},
+        {InternalField::AngleCorrection, "7", 8, {0x07, 0x00}},
+        {InternalField::AngleCorrection, "FFFF", 8, {0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        InternalTexts t = TextsFromBlock(CountingBlock());
+        TextOf(t, c.field) = c.text;
+        InternalPayload p{};
+        std::string refusal;
+        ASSERT_TRUE(BuildInternalPayload(t, p, refusal)) << refusal;
+        EXPECT_EQ(Bytes(p.begin() + static_cast<long>(c.at), p.begin() + static_cast<long>(c.at) + 2), c.bytes);
+    }
+}
+
+TEST(InternalConversion, TextThatDoesNotGiveEveryRegisterAValueIsRefused)
 {
     struct Case { InternalField field; const char* text; const char* message; };
     const std::vector<Case> cases = {
         {InternalField::ModuleNumber, "0102030405", "模块编号须为 12 位十六进制数字，参数未写入!"},
         {InternalField::ModuleNumber, "", "模块编号须为 12 位十六进制数字，参数未写入!"},
-        {InternalField::PulseRate, "12", "脉冲速率须为 4 位十六进制数字，参数未写入!"},
-        {InternalField::AngleCorrection, "00G1", "角差校正须为 4 位十六进制数字，参数未写入!"},
+        {InternalField::ModuleNumber, "01020304050G", "模块编号须为 12 位十六进制数字，参数未写入!"},
+        {InternalField::PulseRate, "", "脉冲速率须为 1 到 4 位十六进制数字，参数未写入!"},
+        {InternalField::PulseRate, "00120", "脉冲速率须为 1 到 4 位十六进制数字，参数未写入!"},
+        {InternalField::AngleCorrection, "00G1", "角差校正须为 1 到 4 位十六进制数字，参数未写入!"},
+        {InternalField::AngleCorrection, " 12", "角差校正须为 1 到 4 位十六进制数字，参数未写入!"},
+        {InternalField::PowerCompensation, "0001FFF", "功率补偿须为 8 位十六进制数字，参数未写入!"},
         {InternalField::PowerCompensation, "0001 FFE", "功率补偿须为 8 位十六进制数字，参数未写入!"},
         {InternalField::CurrentCompensation, "+0001FFF", "电流补偿须为 8 位十六进制数字，参数未写入!"},
     };

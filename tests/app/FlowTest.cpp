@@ -261,6 +261,7 @@ TEST_F(Flows, SetParameterInWritesRegisters13To21Only)
     view.editTexts = [](InternalTexts& t) {
         TextOf(t, InternalField::ModuleNumber) = "010203040506";
         TextOf(t, InternalField::PulseRate) = "0012";
+        TextOf(t, InternalField::AngleCorrection) = "7";
         TextOf(t, InternalField::PowerCompensation) = "0001FFFE";
         TextOf(t, InternalField::VoltageCalibration) = "FFFFFFFF";   // read-only: never sent
         return true;
@@ -270,6 +271,7 @@ TEST_F(Flows, SetParameterInWritesRegisters13To21Only)
     EXPECT_EQ(sim.InternalRegister(13), 0x0102);
     EXPECT_EQ(sim.InternalRegister(15), 0x0506);
     EXPECT_EQ(sim.InternalRegister(16), 0x0012);
+    EXPECT_EQ(sim.InternalRegister(17), 0x0007);
     EXPECT_EQ(sim.InternalRegister(18), 0xFFFE);
     EXPECT_EQ(sim.InternalRegister(19), 0x0001);
     for (std::size_t r = 0; r < before.size(); ++r)
@@ -280,11 +282,11 @@ TEST_F(Flows, SetParameterInWritesRegisters13To21Only)
 TEST_F(Flows, SetParameterInRefusesTextThatDoesNotFillItsGroups)
 {
     view.editTexts = [](InternalTexts& t) {
-        TextOf(t, InternalField::PulseRate) = "12";
+        TextOf(t, InternalField::PulseRate) = "";
         return true;
     };
     RunSetParameterIn(Context());
-    EXPECT_EQ(view.Messages(), Messages{"脉冲速率须为 4 位十六进制数字，参数未写入!"});
+    EXPECT_EQ(view.Messages(), Messages{"脉冲速率须为 1 到 4 位十六进制数字，参数未写入!"});
     EXPECT_EQ(sim.RequestCount(modbus::FnWriteInternal), 0u);
 
     view.editTexts = [](InternalTexts&) { return false; };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <vector>
 
 #include "dialogs/CDlgParameterSetIn.h"
 #include "tests/support/DialogDriver.h"
@@ -94,6 +96,42 @@ TEST(CDlgParameterSetIn, FocusStartsOnOkAndTabRunsThroughTheFields)
     EXPECT_EQ(visited.join(' '), QString::fromUtf8("确定 取消 电压校准结果: 电流校准结果: 功率校准结果: "
                                                    "电能校准结果: 电能计算常数: 电能脉冲门限: 电能起动门限: "
                                                    "模块编号: 脉冲速率: 角差校正: 功率补偿: 电流补偿:"));
+}
+
+TEST(CDlgParameterSetIn, ReadOnlyResultsOnTheLeftEditableFieldsOnTheRightEachBesideItsCaption)
+{
+    CDlgParameterSetIn dialog;
+    dialog.SetTexts(HexTexts());
+    struct Column {
+        std::vector<const char*> captions;  // top to bottom
+        bool readOnly;
+    };
+    const std::vector<Column> columns = {
+        {{"电压校准结果:", "电流校准结果:", "功率校准结果:", "电能校准结果:", "电能计算常数:",
+          "电能脉冲门限:", "电能起动门限:"},
+         true},
+        {{"模块编号:", "脉冲速率:", "角差校正:", "功率补偿:", "电流补偿:"}, false},
+    };
+    int columnLeft = -1;
+    for (const Column& column : columns) {
+        int rowTop = -1;
+        for (const char* caption : column.captions) {
+            SCOPED_TRACE(caption);
+            const QLineEdit* field = Field(dialog, caption);
+            const QLabel* label = nullptr;
+            for (const QLabel* l : dialog.findChildren<QLabel*>())
+                label = l->text() == QString::fromUtf8(caption) ? l : label;
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(field->isReadOnly(), column.readOnly);
+            EXPECT_LT(label->geometry().right(), field->geometry().left());
+            EXPECT_GT(label->geometry().center().y(), field->geometry().top());
+            EXPECT_LT(label->geometry().center().y(), field->geometry().bottom());
+            EXPECT_GT(field->geometry().top(), rowTop);
+            EXPECT_GT(label->geometry().left(), columnLeft);
+            rowTop = field->geometry().bottom();
+        }
+        columnLeft = Field(dialog, column.captions.front())->geometry().right();
+    }
 }
 
 TEST(CDlgParameterSetIn, OkHandsBackTheEditedTextsAnEmptyOneIncluded)
