@@ -22,38 +22,42 @@ MeasuringEnd MeasurementLoop::Run()
     }
     uint8_t failures = 0;
     while (Measuring()) {
-        Turn(failures);
+        const Clock::time_point pauseFrom = Turn(failures);
         if (failures == FailuresBeforeGivingUp) {
             view_.ShowFailure(msg::ReadFailed, PortLocation(settings_.portNumber) + tries_);
             return MeasuringEnd::GaveUp;
         }
-        if (!measuring_.PauseWhileSet(TurnPause))
+        if (!measuring_.PauseWhileSet(pauseFrom + TurnPause))
             break;
     }
     return MeasuringEnd::Stopped;
 }
 
-void MeasurementLoop::Turn(uint8_t& failures)
+MeasurementLoop::Clock::time_point MeasurementLoop::Turn(uint8_t& failures)
 {
     MeasurementRecord record{};
     const int status = master_.ReadMeasurement(record);
+    // The pause counts from the end of the exchange, so that handing the reading to the
+    // window does not stretch the turn.
+    const Clock::time_point exchanged = Clock::now();
     if (status == modbus::StatusOk) {
         failures = 0;
         tries_.clear();
         const MeasurementValues values = DecodeMeasurement(record);
         ShowReading(values, view_.DisplayGauges());
-        return;
+        return exchanged;
     }
     NoteFailure(++failures, status);
     if (failures == FailuresBeforeGivingUp)
-        return;
+        return exchanged;
     // A fresh open clears whatever the fault left in the driver; its result shows in the
     // next read. A stop during the wait leaves the port closed.
     master_.Port().Close();
     if (!measuring_.PauseWhileSet(ReopenPause))
-        return;
+        return Clock::now();
     if (!master_.OpenPort(settings_.portNumber, settings_.baudRate))
         tries_ += "\nreopen: " + OpenFailureDetails(settings_.portNumber, master_.Port());
+    return Clock::now();
 }
 
 void MeasurementLoop::NoteFailure(uint8_t failures, int status)

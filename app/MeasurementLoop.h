@@ -30,7 +30,9 @@ public:
     MeasuringEnd Run();
 
 private:
-    void Turn(uint8_t& failures);
+    using Clock = MeasuringFlag::Clock;
+    // One read and what follows it; returns when the turn's pause starts to count.
+    Clock::time_point Turn(uint8_t& failures);
     void NoteFailure(uint8_t failures, int status);
     bool Measuring() const { return measuring_.load(); }
 

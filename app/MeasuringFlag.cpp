@@ -14,6 +14,11 @@ MeasuringFlag& MeasuringFlag::operator=(bool set)
 
 bool MeasuringFlag::PauseWhileSet(std::chrono::milliseconds duration) const
 {
+    return PauseWhileSet(Clock::now() + duration);
+}
+
+bool MeasuringFlag::PauseWhileSet(Clock::time_point until) const
+{
     std::unique_lock<std::mutex> lock(mutex_);
-    return !cleared_.wait_for(lock, duration, [this] { return !set_.load(); });
+    return !cleared_.wait_until(lock, until, [this] { return !set_.load(); });
 }

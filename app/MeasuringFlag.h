@@ -17,8 +17,12 @@ public:
     MeasuringFlag& operator=(bool set);
     bool load() const { return set_.load(); }
 
+    using Clock = std::chrono::steady_clock;
+
     // Pauses for `duration` while the flag stays set; false when it was cleared (at once).
     bool PauseWhileSet(std::chrono::milliseconds duration) const;
+    // The same, until `until`.
+    bool PauseWhileSet(Clock::time_point until) const;
 
 private:
     std::atomic<bool> set_;

@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int64_t MicrosecondsPerSecond = 1000000;
 constexpr int64_t BitsPerByte = 10;   // start bit, 8 data bits, stop bit
 constexpr std::chrono::milliseconds IntervalTimeout{CSerial::ReadIntervalTimeoutMs};
 
@@ -47,6 +46,13 @@ bool BaudToSpeed(uint32_t baud, speed_t& speed)
         }
     }
     return false;
+}
+
+// One byte's time on the line. In nanoseconds: whole microseconds would drop 0.67 us a byte
+// at 9600 baud, and a sleep for twenty bytes would end before the last of them is in.
+std::chrono::nanoseconds ByteTime(uint32_t baudRate)
+{
+    return std::chrono::nanoseconds(std::nano::den * BitsPerByte / baudRate);
 }
 
 // Rounded up, so that a time-out never ends before its stated length.
@@ -223,15 +229,21 @@ bool CSerial::FailTransfer()
     return false;
 }
 
-// A reply trickles in at line speed: waiting for the bytes still missing, rather than waking
-// for each one, keeps a transfer to a few system calls. Never longer than the interval
-// time-out, which still ends the read when the line falls silent.
-void CSerial::LetTheRestArrive(unsigned missing, Clock::time_point deadline) const
+// Sleeps while all but the last of the `missing` bytes can still be crossing the line, so
+// that a reply trickling in at line speed costs a few system calls rather than one wake-up a
+// byte; returns whether it slept. The last byte is left to the poll, which wakes as it lands:
+// a sleep for it would end a byte time after it, not when it arrives. Never longer than the
+// interval time-out, so that a line falling silent meanwhile still ends the read in time.
+bool CSerial::LetAllButTheLastArrive(unsigned missing, Clock::time_point deadline) const
 {
-    const auto lineTime = std::chrono::microseconds(MicrosecondsPerSecond * BitsPerByte / baudRate_) * missing;
+    if (missing < 2)
+        return false;
+    const auto lineTime = ByteTime(baudRate_) * (missing - 1);
     const auto rest = std::min<Clock::duration>({lineTime, IntervalTimeout, deadline - Clock::now()});
-    if (rest > Clock::duration::zero())
-        std::this_thread::sleep_for(rest);
+    if (rest <= Clock::duration::zero())
+        return false;
+    std::this_thread::sleep_for(rest);
+    return true;
 }
 
 bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
@@ -273,17 +285,26 @@ bool CSerial::ReceiveInto(int fd, unsigned count, uint8_t* buffer, unsigned& got
         if (w == Wait::Failed)
             return false;
         const ssize_t n = ::read(fd, buffer + got, count - got);
-        if (n > 0) {
-            got += static_cast<unsigned>(n);
-            lastBytesAt = Clock::now();
-            if (got < count)
-                LetTheRestArrive(count - got, deadline);
-        } else if (n == 0) {
+        if (n == 0) {
             SetError(StepRead, EIO, PortErrorKind::HungUp);   // end of file on a terminal
             return false;
-        } else if (errno != EAGAIN && errno != EINTR) {
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
             SetError(StepRead, errno);
             return false;
+        }
+        if (n < 0)
+            continue;
+        got += static_cast<unsigned>(n);
+        lastBytesAt = Clock::now();
+        // After each sleep the bytes are due: take them without asking the poll first. Nothing
+        // read (a pause on the line, or a failure the poll will report) goes back to the poll.
+        while (LetAllButTheLastArrive(count - got, deadline)) {
+            const ssize_t more = ::read(fd, buffer + got, count - got);
+            if (more <= 0)
+                break;
+            got += static_cast<unsigned>(more);
+            lastBytesAt = Clock::now();
         }
     }
     return true;
@@ -318,18 +339,24 @@ bool CSerial::SendFrom(int fd, unsigned count, const uint8_t* data, unsigned& se
     const auto deadline = Clock::now() + std::chrono::milliseconds(
         WriteTotalTimeoutConstantMs + WriteTotalTimeoutPerByteMs * static_cast<int>(count));
     while (sent < count) {
+        // Straight to the driver, whose queue takes a request at once as a rule.
+        const ssize_t n = ::write(fd, data + sent, count - sent);
+        if (n > 0) {
+            sent += static_cast<unsigned>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            SetError(StepWrite, errno);
+            return false;
+        }
+        // A full queue (a line held by flow control, a stalled adapter): wait for room.
         const Wait w = WaitFor(POLLOUT, MillisecondsLeft(deadline));
         if (w == Wait::TimedOut)
             return true;
         if (w == Wait::Failed)
             return false;
-        const ssize_t n = ::write(fd, data + sent, count - sent);
-        if (n > 0) {
-            sent += static_cast<unsigned>(n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            SetError(StepWrite, errno);
-            return false;
-        }
     }
     return true;
 }

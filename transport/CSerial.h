@@ -5,7 +5,19 @@
 //  - Read returns true when the transfer ended without error, also when fewer bytes
 //    than requested arrived before the time-outs; bytesRead says how many did.
 //    A short read leaves a "Only ... received" text in LastError().
-//  - Write returns true only when every byte went out.
+//  - Read ends as soon as the requested bytes are in: it sleeps only while the bytes before
+//    the last can still be crossing the line at its baud rate, and waits for the last one
+//    with poll(), so a reply at line speed is seen complete when its last byte lands. It also
+//    ends once the line stayed silent for ReadIntervalTimeoutMs after a byte (the interval
+//    clock starts with the first byte), and after ReadTotalTimeoutConstantMs +
+//    ReadTotalTimeoutPerByteMs per requested byte in all.
+//  - Write returns true only when every byte went out. It hands the bytes to the driver
+//    straight away and waits only while the driver's queue is full, at most
+//    WriteTotalTimeoutConstantMs + WriteTotalTimeoutPerByteMs per byte in all.
+//  - No system call per byte: a reply trickling in at line speed costs a read a wait for the
+//    first byte, sleeps (none longer than the interval time-out) while all but the last cross
+//    the line, and a wait for the last; a write the driver takes at once is one write() call
+//    and no wait.
 //  - Transfers are cut to MaxTransferBytes.
 //  - One thread transfers at a time; Close may be called from another thread and
 //    waits until no transfer holds the port.
@@ -71,7 +83,7 @@ private:
     // ended, whole or cut short by its time-outs; `got` and `sent` say how far it came.
     bool ReceiveInto(int fd, unsigned count, uint8_t* buffer, unsigned& got);
     bool SendFrom(int fd, unsigned count, const uint8_t* data, unsigned& sent);
-    void LetTheRestArrive(unsigned missing, Clock::time_point deadline) const;
+    bool LetAllButTheLastArrive(unsigned missing, Clock::time_point deadline) const;
     void CloseLocked();
 
     // The line is always 8N1 without flow control; only these two settings vary.

@@ -29,13 +29,13 @@ protected:
     RecordingView view;
 };
 
-bool WaitFor(const std::function<bool()>& condition, int withinMs)
+bool WaitFor(const std::function<bool()>& condition, int withinMs, int everyMs = 10)
 {
     const auto deadline = steady_clock::now() + milliseconds(withinMs);
     while (!condition()) {
         if (steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(milliseconds(10));
+        std::this_thread::sleep_for(milliseconds(everyMs));
     }
     return true;
 }
@@ -62,6 +62,34 @@ TEST_F(Flows, MeasuringShowsScaledReadingsUntilTheFlagIsCleared)
     EXPECT_EQ(view.Gauge(GaugeId::Energy).Units(), "kWh");
     EXPECT_TRUE(view.Messages().empty());
     EXPECT_TRUE(PortClosed());
+}
+
+TEST_F(Flows, TurnIsTheExchangePlusHalfASecond)
+{
+    // A reply 300 ms late makes a turn of 800 ms: the pause follows the exchange, it does
+    // not run beside it.
+    constexpr auto ReplyDelay = milliseconds(300);
+    sim.SetFault(Fault{FaultKind::Delay, static_cast<unsigned>(ReplyDelay.count()), std::nullopt,
+                       std::nullopt});
+    MeasuringFlag measuring{true};
+    auto run = std::async(std::launch::async, [&] {
+        MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    });
+    std::vector<steady_clock::time_point> requests;
+    for (unsigned n = 1; n <= 3; ++n) {
+        if (!WaitFor([&] { return sim.RequestCount(modbus::FnReadInput) >= n; }, 3000, 1))
+            break;
+        requests.push_back(steady_clock::now());
+    }
+    measuring = false;
+    ASSERT_EQ(run.wait_for(seconds(3)), std::future_status::ready);
+    ASSERT_EQ(requests.size(), 3u);
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+        const auto turn = duration_cast<milliseconds>(requests[i] - requests[i - 1]);
+        // 100 ms for this thread's own late wake-ups; a pause beside the exchange gives 500.
+        EXPECT_GE(turn.count(), (ReplyDelay + MeasurementLoop::TurnPause).count() - 100) << "turn " << i;
+    }
+    EXPECT_TRUE(view.Messages().empty());
 }
 
 TEST_F(Flows, TwoFailedReadsAreRiddenOutAndTheCountStartsAgain)

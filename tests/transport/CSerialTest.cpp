@@ -2,13 +2,22 @@
 #include "transport/ComPortName.h"
 #include "tests/support/PtyPair.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -236,14 +245,20 @@ TEST_F(SerialOverPty, IntervalClockStartsAtFirstByte)
 }
 
 namespace {
+// One figure of a thread's I/O accounting ("syscr", "syscw", "rchar"), as the kernel keeps it.
+long IoFigure(const std::string& ioFile, const std::string& key)
+{
+    std::ifstream io(ioFile);
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+
 // Read system calls made so far by the calling thread.
 long ReadCallsOfThisThread()
 {
-    std::ifstream io("/proc/thread-self/io");
-    for (std::string line; std::getline(io, line);)
-        if (line.rfind("syscr:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
+    return IoFigure("/proc/thread-self/io", "syscr");
 }
 } // namespace
 
@@ -251,9 +266,12 @@ TEST_F(SerialOverPty, ReplyTricklingInAtLineSpeedIsNotReadByteByByte)
 {
     const Bytes reply = Bytes(23, 0x42);
     std::thread far([&] {
-        for (uint8_t b : reply) {
-            pty.Send({b});
-            std::this_thread::sleep_for(microseconds(1042));   // one byte at 9600 baud
+        // Byte i leaves i byte times (1042 us at 9600 baud) after the first: a late wake-up
+        // delays one byte, not every byte after it.
+        const auto start = steady_clock::now();
+        for (std::size_t i = 0; i < reply.size(); ++i) {
+            std::this_thread::sleep_until(start + microseconds(1042) * i);
+            pty.Send({reply[i]});
         }
     });
     const long before = ReadCallsOfThisThread();
@@ -266,6 +284,113 @@ TEST_F(SerialOverPty, ReplyTricklingInAtLineSpeedIsNotReadByteByByte)
     EXPECT_EQ(got, reply);
     EXPECT_LT(took.count(), 60);
     EXPECT_LE(reads, 6) << "one read per byte would be 23";
+}
+
+namespace {
+// Bytes that the thread `tid` of this process has read so far.
+long BytesReadByThread(pid_t tid)
+{
+    return IoFigure("/proc/self/task/" + std::to_string(tid) + "/io", "rchar");
+}
+
+// Sends all of `reply` but its last byte, waits until the reading thread has taken them, then
+// sends the last byte. Returns when the first part went out: no reader can have had it sooner.
+steady_clock::time_point SendLastByteAfterTheRestWasRead(PtyPair& pty, const Bytes& reply, pid_t reader)
+{
+    const long readBefore = BytesReadByThread(reader);
+    const auto sentAt = steady_clock::now();
+    pty.Send(Bytes(reply.begin(), reply.end() - 1));
+    const auto giveUpAt = sentAt + seconds(5);
+    const long wanted = readBefore + static_cast<long>(reply.size()) - 1;
+    while (BytesReadByThread(reader) < wanted && steady_clock::now() < giveUpAt)
+        std::this_thread::sleep_for(microseconds(100));
+    pty.Send({reply.back()});
+    return sentAt;
+}
+} // namespace
+
+TEST_F(SerialOverPty, ReadEndsWhenTheLastByteArrivesNotALineTimeLater)
+{
+    // At 1200 baud a byte takes 8.3 ms on the line. A read that sleeps through the last
+    // byte's line time after taking the rest cannot end sooner than that after the rest was
+    // sent; one that waits for the last byte with the poll ends as it lands. The median of a
+    // few replies keeps one late wake-up on a busy machine from deciding.
+    constexpr auto LineTimeOfAByte = microseconds(8333);
+    constexpr int Replies = 5;
+    port.SetBaudRate(1200);
+    ASSERT_TRUE(port.Open()) << port.LastError();
+    const Bytes reply{0xF8, 0x04, 0x02, 0x08, 0xFC, 0x11, 0x22, 0x33};
+    const pid_t reader = ::gettid();
+    std::vector<steady_clock::duration> ends;
+    for (int i = 0; i < Replies; ++i) {
+        steady_clock::time_point restSentAt;
+        std::thread far([&] { restSentAt = SendLastByteAfterTheRestWasRead(pty, reply, reader); });
+        Bytes got;
+        bool ok = false;
+        TimedRead(static_cast<unsigned>(reply.size()), got, ok);
+        const auto endedAt = steady_clock::now();
+        far.join();
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(got, reply);
+        ends.push_back(endedAt - restSentAt);
+    }
+    std::nth_element(ends.begin(), ends.begin() + Replies / 2, ends.end());
+    EXPECT_LT(duration_cast<microseconds>(ends[Replies / 2]).count(), LineTimeOfAByte.count())
+        << "median microseconds from sending all but the last byte to the end of the read";
+}
+
+namespace {
+constexpr int PollRefused = ENOTRECOVERABLE;   // an errno nothing else here gives
+
+// From here on, poll() and ppoll() in this process fail with PollRefused. Irreversible:
+// for a child process only.
+bool RefusePolling()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_poll, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ppoll, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | PollRefused),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// What the child reports through its exit code.
+enum ChildResult { Wrote = 0, FilterMissing = 1, PollStillWorks = 2, WriteFailed = 3 };
+} // namespace
+
+TEST_F(SerialOverPty, WriteTheLineTakesAtOnceMakesNoPollAndOneWriteCall)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the poll filter is written for x86-64";
+#endif
+    const Bytes request{0xF8, 0x04, 0x00, 0x00, 0x00, 0x0A, 0x64, 0x64};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!RefusePolling())
+            ::_exit(FilterMissing);
+        pollfd p{pty.SlaveKeepAliveFd(), POLLOUT, 0};
+        if (::poll(&p, 1, 0) != -1 || errno != PollRefused)
+            ::_exit(PollStillWorks);
+        const long writesBefore = IoFigure("/proc/thread-self/io", "syscw");
+        const bool ok = port.Write(static_cast<unsigned>(request.size()), request.data());
+        const long writes = IoFigure("/proc/thread-self/io", "syscw") - writesBefore;
+        ::_exit(ok && writes == 1 ? Wrote : WriteFailed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), FilterMissing) << "seccomp refused the filter";
+    ASSERT_NE(WEXITSTATUS(status), PollStillWorks) << "the filter let poll() through";
+    EXPECT_EQ(WEXITSTATUS(status), Wrote) << "the write polled, failed or took more than one call";
+    EXPECT_EQ(pty.Receive(request.size(), milliseconds(2000)), request);
 }
 
 TEST_F(SerialOverPty, TransfersAreCutTo1024Bytes)
