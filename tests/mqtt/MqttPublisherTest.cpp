@@ -227,6 +227,17 @@ TEST_F(PublisherAgainstBroker, AFullQueueDropsTheOldestAndCountsThem)
                                         "connected to the MQTT broker " + broker.Url() + " as bench1"}));
 }
 
+TEST_F(PublisherAgainstBroker, DeliversAReadingGivenJustBeforeStopping)
+{
+    BrokerSubscriber watcher("watcher", false);
+    ASSERT_TRUE(watcher.Connect(broker.Port(), {StateTopic}));
+    auto publisher = Started(Options());
+    publisher->Publish("{\"n\":1}");
+    publisher->Stop(DrainTime);   // as a one-shot read does: before the connection is even made
+    EXPECT_EQ(publisher->Counts().published, 1u);
+    EXPECT_EQ(EverythingBeforeMarker(watcher), (std::vector<std::string>{"{\"n\":1}"}));
+}
+
 TEST_F(PublisherAgainstBroker, StopsAtOnceWhenTheBrokerIsAway)
 {
     broker.Stop();

@@ -20,34 +20,22 @@ constexpr const char* BrokerBinary = "/usr/sbin/mosquitto";
 constexpr const char* PasswordTool = "/usr/bin/mosquitto_passwd";
 constexpr std::chrono::milliseconds StartWithin{10000};
 constexpr std::chrono::milliseconds RetrySlice{20};
-constexpr int PortAttempts = 5;   // another program may take the free port before the broker does
 
-// A port nobody listens on right now: the kernel's choice for a socket bound to port 0.
-uint16_t FreeLoopbackPort()
+// A socket bound to a free loopback port that the kernel chose, shareable by the broker.
+UniqueFd ReservePort(uint16_t& port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int reuse = 1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-bool Accepts(uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
+    if (::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return UniqueFd();
+    port = ntohs(address.sin_port);
+    return fd;
 }
 
 // Starts `argv` with its output appended to `outputFile`; -1 when it could not start.
@@ -87,21 +75,26 @@ std::string TestBroker::Url() const
     return "mqtt://127.0.0.1:" + std::to_string(port_);
 }
 
+std::string TestBroker::LogFile() const
+{
+    std::ifstream in(directory_ / "broker.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::string TestBroker::Log() const
 {
+    std::ifstream early(directory_ / "broker.out");
     std::stringstream text;
-    for (const char* name : {"broker.out", "broker.log"}) {
-        std::ifstream in(directory_ / name);
-        if (in)
-            text << in.rdbuf();
-    }
-    return text.str();
+    text << early.rdbuf();
+    return text.str() + LogFile();
 }
 
 bool TestBroker::WaitForLog(const std::string& text, std::chrono::milliseconds within, std::size_t from) const
 {
     const auto deadline = Clock::now() + within;
-    while (Log().find(text, from) == std::string::npos) {
+    while (LogFile().find(text, from) == std::string::npos) {
         if (Clock::now() >= deadline)
             return false;
         Pause(RetrySlice);
@@ -113,14 +106,12 @@ bool TestBroker::Start()
 {
     if (Running())
         return true;
-    const bool firstStart = port_ == 0;
-    for (int attempt = 0; attempt < (firstStart ? PortAttempts : 1); ++attempt) {
-        if (firstStart)
-            port_ = FreeLoopbackPort();
-        if (WriteConfig() && Spawn() && WaitUntilListening())
-            return true;
-        Stop();
-    }
+    if (!reservation_.Valid())
+        reservation_ = ReservePort(port_);
+    const std::size_t logFrom = LogSize();
+    if (reservation_.Valid() && WriteConfig() && Spawn() && WaitUntilRunning(logFrom))
+        return true;
+    Stop();
     return false;
 }
 
@@ -155,13 +146,15 @@ bool TestBroker::Spawn()
     return pid_ > 0;
 }
 
-bool TestBroker::WaitUntilListening()
+// Running means listening: the broker says so once its listener is open, and ends at once
+// when it cannot open it.
+bool TestBroker::WaitUntilRunning(std::size_t logFrom)
 {
     const auto deadline = Clock::now() + StartWithin;
-    while (!Accepts(port_)) {
+    while (LogFile().find(" running\n", logFrom) == std::string::npos) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;   // it ended: the port was taken, or the config refused
+            pid_ = -1;
             return false;
         }
         if (Clock::now() >= deadline)

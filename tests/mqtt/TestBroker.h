@@ -3,7 +3,12 @@
 // directory, listening on a free loopback port, started and stopped by its own pid (never by
 // name). Persistence is on, so a broker stopped and started again keeps its sessions and the
 // messages queued for them, as a broker restarted by its administrator does.
+//
+// The port stays reserved for the test's whole run, also while the broker is stopped, so that
+// another test running at the same time cannot take it: a socket bound to it (never listening)
+// with SO_REUSEADDR, which the broker's own listener may share and nobody else's may.
 #include "tests/tools/TempDirectory.h"
+#include "tools/sim/UniqueFd.h"
 
 #include <chrono>
 #include <cstdint>
@@ -31,19 +36,22 @@ public:
 
     uint16_t Port() const { return port_; }
     std::string Url() const;
+    // All the broker said, for a failure message.
     std::string Log() const;
-    // Waits until the broker's log holds `text` (past what it held at `from`); false when the
-    // time ran out first.
+    // Waits until the broker's log file holds `text` past its first `from` bytes; false when
+    // the time ran out first.
     bool WaitForLog(const std::string& text, std::chrono::milliseconds within, std::size_t from = 0) const;
-    std::size_t LogSize() const { return Log().size(); }
+    std::size_t LogSize() const { return LogFile().size(); }
 
 private:
     bool WriteConfig();
     bool Spawn();
-    bool WaitUntilListening();
+    bool WaitUntilRunning(std::size_t logFrom);
+    std::string LogFile() const;
 
     BrokerUser user_;
     TempDirectory directory_;
+    UniqueFd reservation_;
     uint16_t port_ = 0;
     pid_t pid_ = -1;
 };

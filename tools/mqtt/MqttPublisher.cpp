@@ -126,17 +126,21 @@ void MqttPublisher::Run()
     GoOffline();
 }
 
-// Until Stop; after it, only while connected with readings left and time to deliver them.
+// Until Stop; after it, while readings are left and there is time to deliver them, as long as
+// a connection is up, being made, or not yet tried (a one-shot read is published too). A broker
+// found unreachable is not waited for.
 bool MqttPublisher::KeepRunning()
 {
+    const bool worthWaiting = connected_ || mosquitto_socket(client_.get()) >= 0 || !attempted_;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!stopRequested_)
         return true;
-    return connected_ && !queue_.Empty() && Clock::now() < drainUntil_;
+    return worthWaiting && !queue_.Empty() && Clock::now() < drainUntil_;
 }
 
 void MqttPublisher::BeginConnect()
 {
+    attempted_ = true;
     const int result = mosquitto_connect_async(client_.get(), options_.broker.host.c_str(), options_.broker.port,
                                                KeepAliveSeconds);
     if (result == MOSQ_ERR_SUCCESS)

@@ -75,8 +75,9 @@ public:
     // for the network.
     void Publish(std::string statePayload);
 
-    // Goes on delivering the queue for up to `drainFor` while connected, then publishes
-    // "offline", disconnects and returns. Harmless when not running.
+    // Goes on delivering the queue for up to `drainFor` while the broker is there (connected,
+    // or a connection being made), then publishes "offline", disconnects and returns. A broker
+    // found unreachable is not waited for. Harmless when not running.
     void Stop(std::chrono::milliseconds drainFor);
 
     MqttCounts Counts() const;
@@ -107,6 +108,7 @@ private:
     // Publisher thread only.
     ReconnectBackoff backoff_;
     Clock::time_point nextAttempt_{};
+    bool attempted_ = false;              // a connection has been tried
     bool connected_ = false;              // CONNACK accepted, not lost since
     bool everConnected_ = false;
     std::string lastProblem_;             // told once, not at every retry

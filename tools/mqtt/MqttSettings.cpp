@@ -71,17 +71,17 @@ std::string CheckMqttSettings(const MqttSettings& s)
 
 std::string MqttUsage()
 {
-    return "  --mqtt URL     also publish every reading to the MQTT broker at URL,\n"
-           "                 mqtt://host or mqtt://host:port (default port 1883)\n"
-           "  --mqtt-id ID   the module's name on the broker (letters, digits, _ and -;\n"
-           "                 default: from the port's /dev/serial/by-id name, else the host\n"
-           "                 name and the COM number)\n"
-           "  --mqtt-prefix P  topics start with P (default vevozi): P/ID/state,\n"
-           "                 P/ID/availability\n"
-           "  --mqtt-user U  log in to the broker as U\n"
-           "  --mqtt-password-file F  the password for --mqtt-user, on the first line of F\n"
-           "                 (a file other users cannot read)\n"
-           "  --mqtt-queue N  keep up to N readings while the broker is away (default 10000);\n"
-           "                 beyond that the oldest are dropped\n"
-           "  --no-discovery  publish no Home Assistant discovery configs\n";
+    return "  --mqtt URL          also publish every reading to the MQTT broker at URL,\n"
+           "                      mqtt://host or mqtt://host:port (default port 1883)\n"
+           "  --mqtt-id ID        the module's name there (letters, digits, _ and -); default:\n"
+           "                      the port's /dev/serial/by-id name, else the host name and\n"
+           "                      the COM number (or the --device name)\n"
+           "  --mqtt-prefix P     topics P/ID/state and P/ID/availability (default vevozi)\n"
+           "  --mqtt-user U       log in to the broker as U\n"
+           "  --mqtt-password-file F\n"
+           "                      the password for --mqtt-user: the first line of F, a file\n"
+           "                      that not every user can read\n"
+           "  --mqtt-queue N      keep up to N readings while the broker is away (1 to\n"
+           "                      1000000, default 10000); beyond that the oldest are dropped\n"
+           "  --no-discovery      publish no Home Assistant discovery configs\n";
 }

@@ -50,7 +50,7 @@ bool Set(OutputFormat format, ReaderSettings& s)
 }
 
 using Option = CommandOption<ReaderSettings>;
-const std::array<Option, 13> Options{{
+const std::array<Option, 20> Options{{
     {"--help", false, [](const std::string&, ReaderSettings& s) { return Set(ReaderMode::Help, s); }},
     {"--version", false, [](const std::string&, ReaderSettings& s) { return Set(ReaderMode::Version, s); }},
     {"--list-ports", false,
@@ -83,6 +83,14 @@ const std::array<Option, 13> Options{{
          s.trace = true;
          return true;
      }},
+    {"--mqtt", true, [](const std::string& v, ReaderSettings& s) { return SetMqttUrl(v, s.mqtt); }},
+    {"--mqtt-id", true, [](const std::string& v, ReaderSettings& s) { return SetMqttId(v, s.mqtt); }},
+    {"--mqtt-prefix", true, [](const std::string& v, ReaderSettings& s) { return SetMqttPrefix(v, s.mqtt); }},
+    {"--mqtt-user", true, [](const std::string& v, ReaderSettings& s) { return SetMqttUser(v, s.mqtt); }},
+    {"--mqtt-password-file", true,
+     [](const std::string& v, ReaderSettings& s) { return SetMqttPasswordFile(v, s.mqtt); }},
+    {"--mqtt-queue", true, [](const std::string& v, ReaderSettings& s) { return SetMqttQueue(v, s.mqtt); }},
+    {"--no-discovery", false, [](const std::string&, ReaderSettings& s) { return SetNoDiscovery(s.mqtt); }},
 }};
 
 } // namespace
@@ -105,6 +113,8 @@ ParsedReaderArguments ParseReaderArguments(const std::vector<std::string>& args)
     parsed.error = ApplyOptions(args, Options, parsed.settings);
     if (parsed.error.empty())
         parsed.error = Conflict(args);
+    if (parsed.error.empty())
+        parsed.error = CheckMqttSettings(parsed.settings.mqtt);
     return parsed;
 }
 
@@ -132,7 +142,8 @@ std::string ReaderUsage()
            "                      time,voltage_v,current_a,power_w,energy_wh,frequency_hz,\n"
            "                      power_factor,alarm,error\n"
            "  --json              JSON Lines: one object per read, with the CSV's names as keys\n"
-           "  --trace             every frame sent and received on stderr, one line each\n"
+           "  --trace             every frame sent and received on stderr, one line each\n" +
+           MqttUsage() +
            "  --list-ports        list the serial devices present (ttyUSB, ttyACM, real ttyS and\n"
            "                      the pseudo-terminals VEVOZI_COM<n> names) and the COMn that\n"
            "                      reaches each\n"

@@ -1,5 +1,7 @@
 #pragma once
 // The vevozi-read command line, parsed into settings without touching anything.
+#include "tools/mqtt/MqttSettings.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -24,6 +26,7 @@ struct ReaderSettings {
     unsigned maxFailures = NeverGiveUp;   // stop after this many failed reads in a row
     OutputFormat format = OutputFormat::Text;
     bool trace = false;                   // every frame on stderr
+    MqttSettings mqtt;                    // publishing to a broker as well (--mqtt ...)
 
     // How many slots to read: one unless repetition was asked for; ReadUntilStopped for no limit.
     unsigned Reads() const;

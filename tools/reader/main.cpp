@@ -5,6 +5,7 @@
 #include "modbus/FrameTrace.h"
 #include "tools/common/StopSignals.h"
 #include "tools/reader/MeterLine.h"
+#include "tools/reader/MqttSink.h"
 #include "tools/reader/OutputStream.h"
 #include "tools/reader/PortScan.h"
 #include "tools/reader/ReaderArguments.h"
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +117,15 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
     FrameTrace trace([](const TracedFrame& frame) { ToStderr(FormatTraceLine(frame)); });
     if (settings.trace)
         modbus.SetTrace(&trace);
+    std::optional<MqttSink> mqttSink;
+    if (settings.mqtt.Enabled()) {
+        const MqttSinkSetup setup = MqttOptionsFor(settings);
+        if (!setup.error.empty()) {
+            ToStderr(ProgramPrefix + setup.error);
+            return ExitFailed;
+        }
+        mqttSink.emplace(setup.options, [](const std::string& line) { ToStderr(ProgramPrefix + line); });
+    }
     MeterLine line(modbus, settings.port, settings.baudRate);
     if (!line.Open()) {
         ToStderr("Failed to open COM-Port! " + DescribePortFailure(settings.port, line.OpenFailure()));
@@ -127,7 +138,11 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - ReadingRun::Clock::now());
         return stopSignals.WaitFor(std::max(left, std::chrono::milliseconds(0)));
     };
-    ReadingRun run(line, {&stdoutSink}, wait, ToStderr);
+    std::vector<ReadingSink*> sinks;
+    if (mqttSink)
+        sinks.push_back(&*mqttSink);   // first: it may refuse to begin, before any header is out
+    sinks.push_back(&stdoutSink);
+    ReadingRun run(line, sinks, wait, ToStderr);
     const RunOutcome outcome =
         run.Run(RunLimits{settings.Reads(), settings.Interval(), settings.maxFailures});
     modbus.Port().Close();

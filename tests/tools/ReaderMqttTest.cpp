@@ -1,0 +1,293 @@
+// vevozi-read --mqtt against the simulated module and a real mosquitto broker: what a
+// dashboard subscribed to the broker receives, and what the reader says about it.
+#include "tests/mqtt/BrokerSubscriber.h"
+#include "tests/mqtt/ScriptedBroker.h"
+#include "tests/mqtt/TestBroker.h"
+#include "tests/tools/ReaderOutput.h"
+#include "tests/tools/TempDirectory.h"
+#include "tools/mqtt/ClientId.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace reader_test;
+
+namespace {
+constexpr milliseconds Within{20000};
+const std::string StateTopic = "vevozi/bench1/state";
+const std::string AvailabilityTopic = "vevozi/bench1/availability";
+
+auto CountOn(const std::string& topic, std::size_t n)
+{
+    return [topic, n](const BrokerSubscriber::Messages& messages) {
+        return static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(), [&](const ReceivedMessage& m) {
+                   return m.topic == topic;
+               })) >= n;
+    };
+}
+
+auto Holds(const std::string& topic, const std::string& payload)
+{
+    return [topic, payload](const BrokerSubscriber::Messages& messages) {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const ReceivedMessage& m) { return m.topic == topic && m.payload == payload; });
+    };
+}
+
+std::size_t LineCount(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+QJsonObject ParseObject(const std::string& json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+    EXPECT_TRUE(doc.isObject()) << json;
+    return doc.object();
+}
+
+class ReaderToBroker : public ReaderProgram {
+protected:
+    void SetUp() override
+    {
+        ReaderProgram::SetUp();
+        ASSERT_TRUE(broker.Start()) << broker.Log();
+    }
+
+    std::vector<std::string> ReaderArgs(std::vector<std::string> extra) const
+    {
+        std::vector<std::string> args{Reader, "--device", sim.DevicePath(), "--json", "--mqtt", broker.Url()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    // A dashboard's persistent session, left behind: the broker keeps what arrives for it.
+    void LeaveSessionBehind(BrokerSubscriber& subscriber, const std::string& name)
+    {
+        const std::size_t logFrom = broker.LogSize();
+        ASSERT_TRUE(subscriber.Connect(broker.Port(), {StateTopic})) << broker.Log();
+        subscriber.Disconnect();
+        ASSERT_TRUE(broker.WaitForLog("Client " + name + " disconnected.", Within, logFrom)) << broker.Log();
+    }
+
+    // Once the reader has ended, a marker sent now arrives after all it published.
+    std::vector<std::string> EverythingBeforeMarker(BrokerSubscriber& subscriber)
+    {
+        const std::string marker = "end";
+        EXPECT_TRUE(subscriber.Publish(StateTopic, marker));
+        EXPECT_TRUE(subscriber.WaitUntil(Holds(StateTopic, marker), Within));
+        std::vector<std::string> payloads = subscriber.Payloads(StateTopic);
+        payloads.pop_back();
+        return payloads;
+    }
+
+    TestBroker broker;
+};
+
+TEST_F(ReaderToBroker, PublishesEachReadingAsItsJsonInFixedUnits)
+{
+    BrokerSubscriber dashboard("dashboard", false);
+    ASSERT_TRUE(dashboard.Connect(broker.Port(), {"vevozi/#"}));
+    const ProcessResult run =
+        RunTool(ReaderArgs({"--mqtt-id", "bench1", "--count", "3", "--interval", "100"}), {}, RunWithin);
+    ASSERT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    ASSERT_TRUE(dashboard.WaitUntil(Holds(AvailabilityTopic, "offline"), Within));
+
+    const std::vector<std::string> printed = LinesOf(run.out);
+    EXPECT_EQ(printed.size(), 3u);
+    EXPECT_EQ(dashboard.Payloads(StateTopic), printed) << "the same objects as --json, in the same order";
+    for (const std::string& payload : dashboard.Payloads(StateTopic)) {
+        const QJsonObject o = ParseObject(payload);
+        EXPECT_TRUE(IsIsoUtcTime(o.value("time").toString().toStdString())) << payload;
+        EXPECT_EQ(payload.substr(payload.find(",")),
+                  ",\"voltage_v\":230.1,\"current_a\":70.196,\"power_w\":1234.5,\"energy_wh\":123456,"
+                  "\"frequency_hz\":50.0,\"power_factor\":0.98,\"alarm\":false}");
+    }
+    EXPECT_EQ(dashboard.Payloads(AvailabilityTopic), (std::vector<std::string>{"online", "offline"}));
+    EXPECT_NE(run.err.find("vevozi-read: connected to the MQTT broker " + broker.Url() + " as bench1\n"),
+              std::string::npos) << run.err;
+    const std::string summary = SummaryOf(run.err);
+    EXPECT_EQ(summary.substr(summary.rfind(", 3 published")), ", 3 published, 0 queued, 0 dropped") << run.err;
+}
+
+TEST_F(ReaderToBroker, PublishesAFailedReadAsItsError)
+{
+    BrokerSubscriber dashboard("dashboard", false);
+    ASSERT_TRUE(dashboard.Connect(broker.Port(), {StateTopic}));
+    sim.SetFault(Fault{FaultKind::BadCrc, 0, std::nullopt, 1u});
+    const ProcessResult run =
+        RunTool(ReaderArgs({"--mqtt-id", "bench1", "--count", "2", "--interval", "100"}), {}, RunWithin);
+    ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, 2), Within));
+    const std::vector<std::string> payloads = dashboard.Payloads(StateTopic);
+    const QJsonObject failed = ParseObject(payloads.at(0));
+    EXPECT_EQ(failed.keys(), (QStringList{"error", "time"}));
+    EXPECT_EQ(failed.value("error").toString(), "CRC mismatch");
+    EXPECT_EQ(ParseObject(payloads.at(1)).value("voltage_v").toDouble(), 230.1) << "the next read is answered";
+    EXPECT_EQ(payloads, LinesOf(run.out));
+}
+
+TEST_F(ReaderToBroker, KilledReaderIsMarkedOfflineByTheBroker)
+{
+    BrokerSubscriber dashboard("dashboard", false);
+    ASSERT_TRUE(dashboard.Connect(broker.Port(), {AvailabilityTopic, StateTopic}));
+    ChildProcess reader(ReaderArgs({"--mqtt-id", "bench1", "--interval", "100"}));
+    ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, 1), Within));
+    EXPECT_EQ(dashboard.Payloads(AvailabilityTopic), (std::vector<std::string>{"online"}));
+    reader.Signal(SIGKILL);   // no chance to say goodbye: the broker's last will speaks for it
+    ASSERT_TRUE(dashboard.WaitUntil(Holds(AvailabilityTopic, "offline"), Within)) << broker.Log();
+    (void)reader.Finish(Within);
+
+    BrokerSubscriber later("later", false);
+    ASSERT_TRUE(later.Connect(broker.Port(), {AvailabilityTopic}));
+    ASSERT_TRUE(later.WaitUntil(CountOn(AvailabilityTopic, 1), Within));
+    EXPECT_EQ(later.Payloads(AvailabilityTopic), (std::vector<std::string>{"offline"})) << "retained";
+}
+
+TEST_F(ReaderToBroker, DeliversEveryReadingOnceAndInOrderThroughABrokerRestart)
+{
+    BrokerSubscriber dashboard("dashboard", true);
+    LeaveSessionBehind(dashboard, "dashboard");
+    ChildProcess reader(ReaderArgs({"--mqtt-id", "bench1", "--interval", "100"}));
+    ASSERT_TRUE(reader.WaitForOutputCount("\n", 5, Within)) << reader.Finish(Within).err;
+
+    broker.Stop();
+    // Two seconds of readings with the broker away: they wait in the reader's queue.
+    const std::size_t readBeforeRestart = LineCount(reader.OutputSoFar()) + 20;
+    ASSERT_TRUE(reader.WaitForOutputCount("\n", readBeforeRestart, Within));
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    ASSERT_TRUE(dashboard.Connect(broker.Port(), {StateTopic}));
+    // Delivered: those from before the restart, and more read since.
+    ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, readBeforeRestart + 5), Within))
+        << dashboard.Payloads(StateTopic).size() << " of " << readBeforeRestart + 5 << "\n" << broker.Log();
+    reader.Signal(SIGTERM);
+    const ProcessResult run = reader.Finish(Within);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+
+    const std::vector<std::string> printed = LinesOf(run.out);
+    EXPECT_EQ(EverythingBeforeMarker(dashboard), printed) << "every reading once, in order";
+    EXPECT_NE(run.err.find("vevozi-read: lost the MQTT broker " + broker.Url()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("vevozi-read: connected to the MQTT broker " + broker.Url() + " again"),
+              std::string::npos) << run.err;
+    const std::string summary = SummaryOf(run.err);
+    EXPECT_EQ(summary.substr(summary.rfind(", " + std::to_string(printed.size()) + " published")),
+              ", " + std::to_string(printed.size()) + " published, 0 queued, 0 dropped") << run.err;
+}
+
+TEST_F(ReaderToBroker, AFullQueueDropsTheOldestAndTheSummaryCountsThem)
+{
+    broker.Stop();
+    const ProcessResult run = RunTool(
+        ReaderArgs({"--mqtt-id", "bench1", "--count", "8", "--interval", "50", "--mqtt-queue", "3"}), {}, RunWithin);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    EXPECT_EQ(LinesOf(run.out).size(), 8u) << "the reading went on without the broker";
+    EXPECT_NE(run.err.find("vevozi-read: cannot reach the MQTT broker " + broker.Url() + ": Connection refused"),
+              std::string::npos) << run.err;
+    const std::string summary = SummaryOf(run.err);
+    EXPECT_EQ(summary.substr(summary.rfind(", 0 published")), ", 0 published, 3 queued, 5 dropped") << run.err;
+}
+
+TEST_F(ReaderToBroker, KeepsItsSlotsWhileTheBrokerHangs)
+{
+    // A broker that takes the connection and never answers it.
+    ScriptedBroker silent;
+    ASSERT_TRUE(silent.Listening());
+    const ProcessResult run =
+        RunTool({Reader, "--device", sim.DevicePath(), "--json", "--count", "10", "--interval", "100", "--mqtt",
+                 "mqtt://127.0.0.1:" + std::to_string(silent.Port())},
+                {}, RunWithin);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    EXPECT_EQ(LinesOf(run.out).size(), 10u);
+    const std::string summary = SummaryOf(run.err);
+    EXPECT_EQ(summary.substr(summary.rfind(", 0 published")), ", 0 published, 10 queued, 0 dropped") << run.err;
+}
+
+TEST_F(ReaderToBroker, TakesPrefixNoDiscoveryAndTheIdOfItsDevice)
+{
+    BrokerSubscriber dashboard("dashboard", false);
+    ASSERT_TRUE(dashboard.Connect(broker.Port(), {"#"}));
+    const ProcessResult run =
+        RunTool(ReaderArgs({"--mqtt-prefix", "site/energy", "--no-discovery", "--count", "1"}), {}, RunWithin);
+    ASSERT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    const std::string id = DeriveClientId({sim.DevicePath(), 1, true});
+    const std::string availability = "site/energy/" + id + "/availability";
+    ASSERT_TRUE(dashboard.WaitUntil(Holds(availability, "offline"), Within)) << id;
+    std::vector<std::string> topics;
+    for (const ReceivedMessage& m : dashboard.Received())
+        topics.push_back(m.topic);
+    EXPECT_EQ(topics, (std::vector<std::string>{availability, "site/energy/" + id + "/state", availability}))
+        << "no discovery configs";
+}
+
+TEST(ReaderToLockedBroker, LogsInWithThePasswordFromItsFile)
+{
+    TestBroker broker(BrokerUser{"meter", "right horse"});
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    ModuleSimulator sim;
+    sim.SetScriptedReadings(ScriptedValues());
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    BrokerSubscriber dashboard("dashboard", false);
+    dashboard.SetLogin("meter", "right horse");
+    ASSERT_TRUE(dashboard.Connect(broker.Port(), {StateTopic}));
+    TempDirectory dir;
+    const std::string passwordFile = dir / "password";
+    std::ofstream(passwordFile) << "right horse\n";
+    ASSERT_EQ(::chmod(passwordFile.c_str(), 0600), 0);
+
+    const ProcessResult run =
+        RunTool({Reader, "--device", sim.DevicePath(), "--json", "--mqtt", broker.Url(), "--mqtt-id", "bench1",
+                 "--mqtt-user", "meter", "--mqtt-password-file", passwordFile},
+                {}, RunWithin);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, 1), Within));
+    EXPECT_EQ(dashboard.Payloads(StateTopic), LinesOf(run.out));
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderMqttRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ReaderMqttRefuses, WithOneLineAndTheExitStatus)
+{
+    TempDirectory dir;
+    const std::string readable = dir / "readable";
+    std::ofstream(readable) << "s3cret\n";
+    ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+    std::vector<std::string> args{Reader, "--device", "/nonexistent/ttyUSB0"};
+    for (const std::string& a : GetParam().args)
+        args.push_back(a == "READABLE" ? readable : a);
+    const ProcessResult run = RunTool(args, {}, RunWithin);
+    EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+    EXPECT_EQ(LinesOf(run.err).at(0).rfind(GetParam().message, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("s3cret"), std::string::npos) << "the password is never shown";
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadSettings, ReaderMqttRefuses,
+    ::testing::Values(
+        RefusedCase{"not_a_broker_url", {"--mqtt", "http://broker"}, ExitUsage,
+                    "vevozi-read: --mqtt 'http://broker' is no broker URL"},
+        RefusedCase{"mqtt_options_alone", {"--mqtt-prefix", "site"}, ExitUsage,
+                    "vevozi-read: the MQTT options need --mqtt URL"},
+        RefusedCase{"password_without_user", {"--mqtt", "mqtt://h", "--mqtt-password-file", "READABLE"}, ExitUsage,
+                    "vevozi-read: --mqtt-password-file needs --mqtt-user"},
+        RefusedCase{"bad_id", {"--mqtt", "mqtt://h", "--mqtt-id", "a/b"}, ExitUsage,
+                    "vevozi-read: 'a/b' is no value for --mqtt-id"},
+        RefusedCase{"queue_of_none", {"--mqtt", "mqtt://h", "--mqtt-queue", "0"}, ExitUsage,
+                    "vevozi-read: '0' is no value for --mqtt-queue"},
+        RefusedCase{"password_file_everyone_reads",
+                    {"--mqtt", "mqtt://h", "--mqtt-user", "meter", "--mqtt-password-file", "READABLE"}, ExitFailed,
+                    "vevozi-read: password file "}),
+    [](const auto& row) { return std::string(row.param.name); });
+} // namespace
