@@ -60,7 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
                       b.insert(b.end(), MeasurementReply.begin(), MeasurementReply.end());
                       return b;
                   }()},
-        FaultCase{"OtherFunctionOnly", Make(FaultKind::Silent, 0, modbus::FnWriteMultiple), MeasurementReply}),
+        FaultCase{"OtherFunctionOnly", Make(FaultKind::Silent, 0, modbus::FnWriteMultiple), MeasurementReply},
+        FaultCase{"WrongFunction", Make(FaultKind::WrongFunction, 0x03),
+                  {0xF8, 0x03, 0x14, 0x08, 0xFD, 0x12, 0x34, 0x00, 0x01, 0x30, 0x39, 0x00, 0x00,
+                   0xE2, 0x40, 0x00, 0x01, 0x01, 0xF4, 0x00, 0x62, 0x00, 0x00, 0x75, 0x13}},
+        FaultCase{"ByteCountCut", Make(FaultKind::WrongByteCount, 4), {0xF8, 0x04, 0x04, 0x08, 0xFD, 0x12, 0x34, 0x0C, 0x6C}},
+        FaultCase{"ByteCountZero", Make(FaultKind::WrongByteCount, 0), {0xF8, 0x04, 0x00, 0xF2, 0xF1}},
+        FaultCase{"ByteCountPadded", Make(FaultKind::WrongByteCount, 22),
+                  {0xF8, 0x04, 0x16, 0x08, 0xFD, 0x12, 0x34, 0x00, 0x01, 0x30, 0x39, 0x00, 0x00, 0xE2,
+                   0x40, 0x00, 0x01, 0x01, 0xF4, 0x00, 0x62, 0x00, 0x00, 0x00, 0x00, 0x68, 0x0E}},
+        FaultCase{"BadException", Make(FaultKind::BadException, 2), {0xF8, 0x84, 0x02, 0x12, 0xF1}}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
 class SimulatorFaultLimits : public RunningSimulator {};
@@ -102,6 +111,27 @@ TEST_F(SimulatorFaultLimits, ExceptionRefusesTheWrite)
     EXPECT_EQ(host->Exchange(WriteParameters), (Bytes{0xF8, 0x90, 0x04, 0x9D, 0xF2}));
     EXPECT_EQ(sim.HoldingRegister(AlarmPowerReg), 2300);
     EXPECT_EQ(host->Exchange(WriteParameters).size(), WriteReplyBytes);
+    EXPECT_EQ(sim.HoldingRegister(AlarmPowerReg), 1000);
+}
+
+TEST_F(SimulatorFaultLimits, ExceptionWithABadCrcRefusesTheWrite)
+{
+    sim.SetFault(Make(FaultKind::BadException, 4, std::nullopt, 1));
+    EXPECT_EQ(host->Exchange(WriteParameters), (Bytes{0xF8, 0x90, 0x04, 0x9D, 0xF3}));
+    EXPECT_EQ(sim.HoldingRegister(AlarmPowerReg), 2300);
+}
+
+TEST_F(SimulatorFaultLimits, WrongFunctionOrByteCountStillCarriesOutTheWrite)
+{
+    const Bytes acknowledged{0xF8, 0x10, 0x00, 0x00, 0x00, 0x04, 0xD5, 0xA3};
+    // A byte count belongs to register reads only: the write's acknowledgement goes out as it is.
+    sim.SetFault(Make(FaultKind::WrongByteCount, 4));
+    EXPECT_EQ(host->Exchange(WriteParameters), acknowledged);
+    EXPECT_EQ(sim.HoldingRegister(AlarmPowerReg), 1000);
+
+    sim.SetHoldingRegister(AlarmPowerReg, 2300);
+    sim.SetFault(Make(FaultKind::WrongFunction, 0x46));
+    EXPECT_EQ(host->Exchange(WriteParameters), (Bytes{0xF8, 0x46, 0x00, 0x00, 0x00, 0x04, 0x9D, 0xAF}));
     EXPECT_EQ(sim.HoldingRegister(AlarmPowerReg), 1000);
 }
 

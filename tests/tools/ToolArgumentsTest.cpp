@@ -152,6 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"sim", "--fault", "exception:0"},
                       std::vector<std::string>{"sim", "--fault", "silent:3"},
                       std::vector<std::string>{"sim", "--fault", "loud"},
+                      std::vector<std::string>{"sim", "--fault", "function:256"},
+                      std::vector<std::string>{"sim", "--fault", "bytecount:251"},
+                      std::vector<std::string>{"sim", "--fault", "badexception:0"},
                       std::vector<std::string>{"sim", "--fault-count", "2"},
                       std::vector<std::string>{"sim", "--address", "248"},
                       std::vector<std::string>{"sim", "--alarm", "maybe"},
@@ -181,7 +184,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SimulatorFaultText,
                                            FaultTextCase{"badcrc", FaultKind::BadCrc, 0},
                                            FaultTextCase{"exception:4", FaultKind::Exception, 4},
                                            FaultTextCase{"delay:250", FaultKind::Delay, 250},
-                                           FaultTextCase{"noise:3", FaultKind::Noise, 3}));
+                                           FaultTextCase{"noise:3", FaultKind::Noise, 3},
+                                           FaultTextCase{"function:3", FaultKind::WrongFunction, 3},
+                                           FaultTextCase{"function:0", FaultKind::WrongFunction, 0},
+                                           FaultTextCase{"bytecount:0", FaultKind::WrongByteCount, 0},
+                                           FaultTextCase{"bytecount:250", FaultKind::WrongByteCount, 250},
+                                           FaultTextCase{"badexception:2", FaultKind::BadException, 2}));
 
 TEST(SimulatorArguments, LimitsTheFaultAndSetsTheModule)
 {

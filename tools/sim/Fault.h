@@ -11,10 +11,14 @@ enum class FaultKind {
     Exception,   // an exception reply with `value` as its code; the request is not carried out
     Delay,       // the reply `value` ms late
     Noise,       // `value` stray bytes on the line before the reply
+    // Whole frames with a valid CRC that still are no answer to the request:
+    WrongFunction,   // the reply with function code `value`
+    WrongByteCount,  // a register read's reply with byte count `value` and that many data bytes
+    BadException,    // an exception reply with `value` as its code and a wrong CRC
 };
 
-// Apart from Exception, the module carries out the request: only the reply goes wrong on the
-// line, as when a cable or adapter loses it.
+// Apart from Exception and BadException, the module carries out the request: only the reply
+// goes wrong on the line, as when a cable or adapter spoils it or another device answers.
 struct Fault {
     FaultKind kind = FaultKind::None;
     unsigned value = 0;

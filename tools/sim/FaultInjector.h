@@ -25,6 +25,9 @@ private:
     Fault fault_;
 };
 
-// `reply` as `fault` spoils it. Exception faults are not handled here: they change what the
-// module does, not how the line carries it.
+// Whether the module refuses the request instead of carrying it out (Exception, BadException).
+bool Refuses(const Fault& fault);
+
+// `reply` as `fault` spoils it. For a refusal `reply` is the module's exception reply; only
+// BadException changes it.
 LineReply Spoil(const Fault& fault, Frame reply);

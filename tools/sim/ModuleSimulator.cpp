@@ -139,8 +139,8 @@ void ModuleSimulator::HandleFrame(const Frame& request)
 LineReply ModuleSimulator::Reply(const Frame& request)
 {
     const Fault fault = faults_.Take(request[1]);
-    if (fault.kind == FaultKind::Exception)
-        return LineReply{SimulatedModule::Refuse(request, static_cast<uint8_t>(fault.value)), {}};
+    if (Refuses(fault))
+        return Spoil(fault, SimulatedModule::Refuse(request, static_cast<uint8_t>(fault.value)));
     return Spoil(fault, module_.Answer(request, Clock::now()));
 }
 

@@ -10,6 +10,7 @@ constexpr unsigned long MaxBaud = 1000000;
 constexpr unsigned long MaxDelayMs = 60000;
 constexpr unsigned long MaxNoiseBytes = 256;
 constexpr unsigned long MaxByte = 0xFF;
+constexpr unsigned long MaxByteCount = 250;   // the reply stays within the RTU limit of 256 bytes
 constexpr unsigned long MaxReplies = 1000000;
 
 // --fault KIND: a plain name, or NAME:VALUE for the kinds that take a number.
@@ -20,13 +21,16 @@ struct FaultName {
     unsigned long min;
     unsigned long max;
 };
-constexpr std::array<FaultName, 6> FaultNames{{
+constexpr std::array<FaultName, 9> FaultNames{{
     {"silent", FaultKind::Silent, false, 0, 0},
     {"short", FaultKind::ShortReply, false, 0, 0},
     {"badcrc", FaultKind::BadCrc, false, 0, 0},
     {"exception", FaultKind::Exception, true, 1, MaxByte},
     {"delay", FaultKind::Delay, true, 0, MaxDelayMs},
     {"noise", FaultKind::Noise, true, 1, MaxNoiseBytes},
+    {"function", FaultKind::WrongFunction, true, 0, MaxByte},
+    {"bytecount", FaultKind::WrongByteCount, true, 0, MaxByteCount},
+    {"badexception", FaultKind::BadException, true, 1, MaxByte},
 }};
 
 using Option = CommandOption<SimulatorSettings>;
@@ -116,12 +120,17 @@ std::string SimulatorUsage()
         "  --alarm on|off|auto  force the power alarm on or off; auto (default): on while the\n"
         "                       power is above the alarm power parameter (2300 W at start)\n"
         "  --fault KIND         misbehave on purpose, KIND one of:\n"
-        "                         silent          no reply\n"
-        "                         short           reply one byte short\n"
-        "                         badcrc          reply with a wrong CRC\n"
-        "                         exception:CODE  refuse with exception CODE (1 to 255)\n"
-        "                         delay:MS        reply MS milliseconds late\n"
-        "                         noise:N         N stray bytes before the reply\n"
+        "                         silent             no reply\n"
+        "                         short              reply one byte short\n"
+        "                         badcrc             reply with a wrong CRC\n"
+        "                         exception:CODE     refuse with exception CODE (1 to 255)\n"
+        "                         delay:MS           reply MS milliseconds late\n"
+        "                         noise:N            N stray bytes before the reply\n"
+        "                         function:CODE      reply with function code CODE (0 to 255),\n"
+        "                                            valid CRC\n"
+        "                         bytecount:N        register reads answered with byte count N\n"
+        "                                            and N data bytes (0 to 250), valid CRC\n"
+        "                         badexception:CODE  refuse with exception CODE, wrong CRC\n"
         "  --fault-count N      only the next N replies go wrong, then the module recovers\n"
         "  --fault-function FN  only replies to function FN go wrong (e.g. 0x10, 4)\n"
         "  --version            the program's version\n"

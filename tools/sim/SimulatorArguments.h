@@ -24,6 +24,7 @@ struct ParsedSimulatorArguments {
 };
 
 ParsedSimulatorArguments ParseSimulatorArguments(const std::vector<std::string>& args);
-// "silent", "short", "badcrc", "exception:CODE", "delay:MS" or "noise:N" into `fault`.
+// "silent", "short", "badcrc", "exception:CODE", "delay:MS", "noise:N", "function:CODE",
+// "bytecount:N" or "badexception:CODE" into `fault`.
 bool ParseFaultKind(const std::string& text, Fault& fault);
 std::string SimulatorUsage();
