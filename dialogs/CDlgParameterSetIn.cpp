@@ -7,8 +7,8 @@
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogFonts.h"
 #include "dialogs/DigitKeyFilter.h"
+#include "dialogs/FieldLengthLimit.h"
 #include "dialogs/FieldWarning.h"
-#include "dialogs/LengthLimitValidator.h"
 #include "dialogs/ParameterSetInValidation.h"
 
 CDlgParameterSetIn::CDlgParameterSetIn(QWidget* parent) : QDialog(parent)
@@ -24,10 +24,11 @@ CDlgParameterSetIn::CDlgParameterSetIn(QWidget* parent) : QDialog(parent)
         QLineEdit* field =
             AddCaptionedField(*this, units, QString::fromUtf8(row.caption), row.captionPlace, row.fieldPlace);
         field->setReadOnly(!IsEditable(row));
-        field->setValidator(new LengthLimitValidator(static_cast<int>(DigitsOf(row)), field));
         if (row.entry == InternalEntry::DigitsOnly)
             new DigitKeyFilter(*field);
-        FieldOf(row.field) = field;
+        const auto index = static_cast<std::size_t>(row.field);
+        fields_[index] = field;
+        limits_[index] = new FieldLengthLimit(*field, static_cast<int>(DigitsOf(row)));
         tabOrder.push_back(field);
     }
     ChainTabOrder(tabOrder);
@@ -45,7 +46,7 @@ void CDlgParameterSetIn::SetTexts(const InternalTexts& texts)
 {
     texts_ = texts;
     for (std::size_t i = 0; i < InternalFieldCount; ++i)
-        fields_[i]->setText(QString::fromStdString(texts[i]));
+        limits_[i]->SetText(QString::fromStdString(texts[i]));
 }
 
 void CDlgParameterSetIn::accept()

@@ -7,6 +7,7 @@
 
 #include "dialogs/InternalTexts.h"
 
+class FieldLengthLimit;
 class QLineEdit;
 
 class CDlgParameterSetIn : public QDialog {
@@ -25,5 +26,6 @@ private:
     QLineEdit*& FieldOf(InternalField field);
 
     std::array<QLineEdit*, InternalFieldCount> fields_{};  // indexed by InternalField
+    std::array<FieldLengthLimit*, InternalFieldCount> limits_{};  // each owned by its field
     InternalTexts texts_;
 };

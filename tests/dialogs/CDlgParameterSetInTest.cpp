@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <vector>
 
 #include "dialogs/CDlgParameterSetIn.h"
@@ -63,6 +67,132 @@ TEST(CDlgParameterSetIn, OnlyDigitsCanBeTypedIntoTheDigitFields)
         EXPECT_EQ(TypedIntoEmpty(*Field(dialog, caption), "1A2b"), "12") << caption;
     for (const char* caption : {"功率补偿:", "电流补偿:"})
         EXPECT_EQ(TypedIntoEmpty(*Field(dialog, caption), "1A2b"), "1A2b") << caption;
+}
+
+// One way of putting text into a field, as a keyboard or an input method delivers it.
+struct Entry {
+    const char* name;
+    std::function<void(QLineEdit&)> enter;
+    const char* expected;  // the field's text afterwards, starting from "12"
+};
+
+void PrintTo(const Entry& entry, std::ostream* out)
+{
+    *out << entry.name;
+}
+
+std::function<void(QLineEdit&)> Key(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    return [=](QLineEdit& field) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(&field, &press);
+    };
+}
+
+std::function<void(QLineEdit&)> Committed(const QString& text)
+{
+    return [=](QLineEdit& field) {
+        QInputMethodEvent composed;
+        composed.setCommitString(text);
+        QApplication::sendEvent(&field, &composed);
+    };
+}
+
+class DigitFieldEntry : public testing::TestWithParam<Entry> {};
+
+TEST_P(DigitFieldEntry, PutsInDigitsOnly)
+{
+    CDlgParameterSetIn dialog;
+    dialog.SetTexts(HexTexts());
+    ExecDriven(dialog, [&] {
+        for (const char* caption : {"模块编号:", "脉冲速率:", "角差校正:"}) {
+            SCOPED_TRACE(caption);
+            QLineEdit& field = *Field(dialog, caption);
+            field.setFocus();
+            field.setText("12");
+            GetParam().enter(field);
+            EXPECT_EQ(field.text(), QString::fromUtf8(GetParam().expected));
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CDlgParameterSetIn, DigitFieldEntry,
+    testing::Values(
+        Entry{"AltA", Key(Qt::Key_A, Qt::AltModifier, "a"), "12"},
+        Entry{"CtrlAltA", Key(Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, "a"), "12"},
+        Entry{"MetaA", Key(Qt::Key_A, Qt::MetaModifier, "a"), "12"},
+        Entry{"ShiftAltB", Key(Qt::Key_B, Qt::ShiftModifier | Qt::AltModifier, "B"), "12"},
+        Entry{"KeypadPlus", Key(Qt::Key_Plus, Qt::KeypadModifier, "+"), "12"},
+        Entry{"CtrlShiftZeroWidthJoiner",
+              Key(Qt::Key_unknown, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(0x200D))), "12"},
+        Entry{"KeypadDigit", Key(Qt::Key_3, Qt::KeypadModifier, "3"), "123"},
+        Entry{"CtrlAThenDigit",
+              [](QLineEdit& field) {
+                  Key(Qt::Key_A, Qt::ControlModifier, "a")(field);
+                  Key(Qt::Key_7, Qt::NoModifier, "7")(field);
+              },
+              "7"},
+        Entry{"CtrlVPastes",
+              [](QLineEdit& field) {
+                  QApplication::clipboard()->setText("34");
+                  Key(Qt::Key_V, Qt::ControlModifier, "v")(field);
+              },
+              "1234"},
+        Entry{"InputMethodChinese", Committed(QString::fromUtf8("你好")), "12"},
+        Entry{"InputMethodFullWidthDigits", Committed(QString::fromUtf8("３４")), "12"},
+        Entry{"InputMethodDigitsAmongLetters", Committed("3a4"), "1234"}),
+    [](const testing::TestParamInfo<Entry>& row) { return std::string(row.param.name); });
+
+TEST(CDlgParameterSetIn, InputMethodsAreOffInTheDigitFieldsOnly)
+{
+    CDlgParameterSetIn dialog;
+    dialog.SetTexts(HexTexts());
+    const std::vector<std::pair<const char*, bool>> inputMethodOn = {
+        {"模块编号:", false}, {"脉冲速率:", false}, {"角差校正:", false}, {"功率补偿:", true}, {"电流补偿:", true}};
+    for (const auto& [caption, on] : inputMethodOn) {
+        SCOPED_TRACE(caption);
+        QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);  // as an input method asks
+        QApplication::sendEvent(Field(dialog, caption), &query);
+        EXPECT_EQ(query.value(Qt::ImEnabled).toBool(), on);
+        EXPECT_TRUE(query.value(Qt::ImHints).isValid()) << "the field still answers the rest";
+    }
+}
+
+// Pasting is not typing: what fits is kept, at the cursor, letters included.
+TEST(CDlgParameterSetIn, PasteKeepsWhatFits)
+{
+    struct Paste {
+        const char* name;
+        const char* caption;
+        const char* before;
+        int selectionStart;
+        int selectionLength;  // 0: the cursor stands at selectionStart
+        const char* clipboard;
+        const char* after;
+    };
+    const std::vector<Paste> pastes = {
+        {"NineteenIntoEmptyModuleNumber", "模块编号:", "", 0, 0, "1234567890123456789", "123456789012"},
+        {"AfterTwoDigits", "脉冲速率:", "12", 2, 0, "345", "1234"},
+        {"BeforeTwoDigits", "脉冲速率:", "12", 0, 0, "345", "3412"},
+        {"OverASelection", "脉冲速率:", "1234", 1, 2, "5678", "1564"},
+        {"IntoAFullField", "功率补偿:", "0000ABCD", 4, 0, "99", "0000ABCD"},
+        {"HexadecimalModuleNumber", "模块编号:", "", 0, 0, "0A0B0C0D0E0F", "0A0B0C0D0E0F"},
+    };
+    CDlgParameterSetIn dialog;
+    dialog.SetTexts(HexTexts());
+    ExecDriven(dialog, [&] {
+        for (const Paste& p : pastes) {
+            SCOPED_TRACE(p.name);
+            QLineEdit& field = *Field(dialog, p.caption);
+            field.setFocus();
+            field.setText(p.before);
+            field.setSelection(p.selectionStart, p.selectionLength);
+            QApplication::clipboard()->setText(p.clipboard);
+            field.paste();
+            EXPECT_EQ(field.text(), p.after);
+        }
+    });
 }
 
 TEST(CDlgParameterSetIn, HexadecimalTextHandedInStaysEditable)
@@ -175,6 +305,25 @@ TEST(CDlgParameterSetIn, TextHandedInTooLongIsShownWholeAndRefused)
     EXPECT_EQ(boxes.Seen().front().text, QString::fromUtf8("请输入不多于 12 个的字符。"));
     EXPECT_EQ(boxes.Seen().front().icon, QMessageBox::Warning);
     EXPECT_EQ(boxes.Seen().front().title, QCoreApplication::applicationName());
+}
+
+TEST(CDlgParameterSetIn, LimitHoldsAgainOnceATextHandedInTooLongIsShortened)
+{
+    InternalTexts texts = HexTexts();
+    TextOf(texts, InternalField::PulseRate) = "00120";
+    CDlgParameterSetIn dialog;
+    dialog.SetTexts(texts);
+    QLineEdit& pulseRate = *Field(dialog, "脉冲速率:");
+
+    ExecDriven(dialog, [&] {
+        pulseRate.setFocus();
+        pulseRate.setCursorPosition(1);
+        QTest::keyClick(&pulseRate, Qt::Key_Delete);
+        EXPECT_EQ(pulseRate.text(), "0120");
+        EXPECT_EQ(pulseRate.cursorPosition(), 1) << "the cursor stays where the user left it";
+        QTest::keyClicks(&pulseRate, "9");
+        EXPECT_EQ(pulseRate.text(), "0120");
+    });
 }
 
 TEST(CDlgParameterSetIn, CancelAfterEditingHandsNothingBack)
