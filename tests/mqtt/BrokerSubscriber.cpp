@@ -105,8 +105,10 @@ void BrokerSubscriber::OnSubscribe(mosquitto*, void* context, int, int, const in
 void BrokerSubscriber::OnMessage(mosquitto*, void* context, const mosquitto_message* message)
 {
     auto* self = static_cast<BrokerSubscriber*>(context);
+    const auto arrived = std::chrono::system_clock::now();
     const char* bytes = static_cast<const char*>(message->payload);
     std::lock_guard<std::mutex> lock(self->mutex_);
-    self->messages_.push_back({message->topic, std::string(bytes, bytes + message->payloadlen), message->retain});
+    self->messages_.push_back(
+        {message->topic, std::string(bytes, bytes + message->payloadlen), message->retain, arrived});
     self->changed_.notify_all();
 }

@@ -18,6 +18,7 @@ struct ReceivedMessage {
     std::string topic;
     std::string payload;
     bool retained = false;
+    std::chrono::system_clock::time_point arrived;   // when this client got it
 };
 
 class BrokerSubscriber {
