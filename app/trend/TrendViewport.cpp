@@ -1,0 +1,48 @@
+#include "app/trend/TrendViewport.h"
+
+#include <algorithm>
+
+void TrendViewport::SetSession(Time first, Time last)
+{
+    first_ = first;
+    last_ = last;
+}
+
+TrendViewport::Time TrendViewport::LatestEnd() const
+{
+    return std::max(last_, EarliestEnd());
+}
+
+TrendViewport::Time TrendViewport::To() const
+{
+    return following_ ? LatestEnd() : std::clamp(end_, EarliestEnd(), LatestEnd());
+}
+
+void TrendViewport::SetSpan(Span span)
+{
+    const Time end = To();
+    span_ = std::clamp(span, MinSpan, MaxSpan);
+    if (!following_)
+        end_ = end;
+}
+
+void TrendViewport::ZoomAround(Time anchor, double factor)
+{
+    const Time from = From();
+    const Span span = std::clamp(std::chrono::duration_cast<Span>(span_ * factor), MinSpan, MaxSpan);
+    const double share = std::chrono::duration<double>(anchor - from) / std::chrono::duration<double>(span_);
+    const Time newFrom = anchor - std::chrono::duration_cast<Span>(span * share);
+    span_ = span;
+    ShowEndingAt(newFrom + span);
+}
+
+void TrendViewport::PanBy(Span delta)
+{
+    ShowEndingAt(To() + delta);
+}
+
+void TrendViewport::ShowEndingAt(Time end)
+{
+    end_ = std::clamp(end, EarliestEnd(), LatestEnd());
+    following_ = end_ >= LatestEnd();
+}

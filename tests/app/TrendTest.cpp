@@ -1,0 +1,172 @@
+// The trend's data: the session's samples with their counts, the curves drawn from them (gaps
+// for failed reads and stops, never values; at most two points a column), and the stretch
+// shown (follow, zoom, pan).
+#include "app/trend/TrendCurves.h"
+#include "app/trend/TrendViewport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace std::chrono;
+using Time = TrendStore::Time;
+
+namespace {
+const Time T0 = Time{} + hours(24 * 365 * 50);
+
+MeasurementValues Volts(uint16_t tenths)
+{
+    MeasurementValues v;
+    v.voltage = tenths;
+    v.current = 1500;
+    v.power = 3456;
+    v.energy = 12345;
+    v.frequency = 500;
+    v.powerFactor = 99;
+    return v;
+}
+
+double Ms(Time t)
+{
+    return duration<double, std::milli>(t.time_since_epoch()).count();
+}
+
+Reading Good(milliseconds at, uint16_t tenths) { return Reading::Answered(T0 + at, Volts(tenths)); }
+Reading Bad(milliseconds at) { return Reading::Failed(T0 + at, "no reply or reply too short"); }
+
+// The voltage curve as text: values, and "|" where the line lifts.
+std::string Shape(const Curve& curve)
+{
+    std::string text;
+    for (const CurvePoint& p : curve) {
+        if (!text.empty())
+            text += ' ';
+        text += IsGap(p) ? std::string("|") : std::to_string(static_cast<int>(std::lround(p.value * 10)));
+    }
+    return text;
+}
+
+std::string VoltageShape(const TrendStore& store, Time from, Time to, std::size_t columns)
+{
+    return Shape(MakeTrendCurves(store, from, to, columns)[static_cast<std::size_t>(GaugeId::Voltage)]);
+}
+} // namespace
+
+TEST(TrendStore, CountsTheSessionAndKeepsTheNewestSamples)
+{
+    TrendStore store(3);
+    store.Add(Good(milliseconds(0), 2300));
+    store.Add(Bad(milliseconds(500)));
+    store.AddBreak(T0 + milliseconds(700));
+    store.Add(Good(milliseconds(1000), 2310));
+    store.Add(Good(milliseconds(1500), 2320));
+    EXPECT_EQ(store.Size(), 3u);
+    EXPECT_EQ(store.At(0).kind, TrendSample::Kind::Break) << "the oldest two made room";
+    EXPECT_EQ(store.At(2).values.voltage, 2320);
+    EXPECT_EQ(store.Answered(), 3u);
+    EXPECT_EQ(store.Failed(), 1u);
+    EXPECT_EQ(store.LastAnswered(), T0 + milliseconds(1500));
+    EXPECT_EQ(store.FirstAtOrAfter(T0 + milliseconds(1000)), 1u);
+    EXPECT_EQ(store.FirstAtOrAfter(T0 + milliseconds(1001)), 2u);
+    EXPECT_EQ(store.FirstAtOrAfter(T0 + hours(1)), 3u);
+}
+
+TEST(TrendCurves, EachQuantityInItsFixedUnit)
+{
+    TrendStore store;
+    store.Add(Good(milliseconds(0), 2301));
+    const TrendCurveSet curves = MakeTrendCurves(store, T0, T0 + minutes(1), 100);
+    const std::array<double, GaugeCount> expected{230.1, 1.5, 345.6, 12345, 50.0, 0.99};
+    for (std::size_t q = 0; q < GaugeCount; ++q) {
+        ASSERT_EQ(curves[q].size(), 1u) << q;
+        EXPECT_DOUBLE_EQ(curves[q][0].value, expected[q]) << q;
+        EXPECT_DOUBLE_EQ(curves[q][0].timeMs, Ms(T0));
+    }
+}
+
+TEST(TrendCurves, FailedReadsAndStopsLiftTheLineAndNeverDrawAValue)
+{
+    struct Row {
+        const char* name;
+        std::vector<Reading> readings;
+        bool breakAt1250;
+        std::size_t columns;
+        const char* shape;
+    };
+    const std::vector<Row> rows = {
+        {"a failed read between two good ones", {Good(0ms, 2300), Bad(500ms), Good(1000ms, 2310)}, false, 100,
+         "2300 | 2310"},
+        {"failed reads in a row lift the line once", {Good(0ms, 2300), Bad(500ms), Bad(1000ms), Good(1500ms, 2310)},
+         false, 100, "2300 | 2310"},
+        {"a stop lifts it too", {Good(0ms, 2300), Good(1000ms, 2310), Good(1500ms, 2320)}, true, 100,
+         "2300 2310 | 2320"},
+        {"a session that begins and ends failing", {Bad(0ms), Good(500ms, 2300), Bad(1000ms)}, false, 100, "2300"},
+        {"a column keeps its lowest and highest, in time order",
+         {Good(0ms, 2300), Good(100ms, 2350), Good(200ms, 2280), Good(300ms, 2310), Good(59000ms, 2290)}, false, 2,
+         "2350 2280 2290"},
+        {"a failure inside a column does not lift a coarse line",
+         {Good(0ms, 2300), Bad(100ms), Good(200ms, 2310), Good(300ms, 2305), Good(59000ms, 2290)}, false, 2,
+         "2300 2310 2290"},
+        {"a column that ends failing lifts the line after it",
+         {Good(0ms, 2300), Good(100ms, 2310), Good(200ms, 2305), Bad(300ms), Good(59000ms, 2290)}, false, 2,
+         "2300 2310 | 2290"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TrendStore store;
+        for (const Reading& r : row.readings) {
+            if (row.breakAt1250 && r.time > T0 + 1250ms)
+                store.AddBreak(T0 + 1250ms);
+            store.Add(r);
+        }
+        EXPECT_EQ(VoltageShape(store, T0, T0 + minutes(1), row.columns), row.shape);
+    }
+}
+
+TEST(TrendCurves, ADayOfReadingsDrawsAtMostTwoPointsAColumnAndTakesTheEdgesAlong)
+{
+    TrendStore store;
+    for (int i = 0; i < static_cast<int>(TrendStore::DayAtTwoReadsASecond); ++i)
+        store.Add(Good(milliseconds(500 * i), static_cast<uint16_t>(2200 + i % 200)));
+    const std::size_t columns = 1000;
+    const Curve day = MakeTrendCurves(store, T0, T0 + hours(24), columns)[0];
+    EXPECT_LE(day.size(), 2 * columns + 2);
+    EXPECT_GE(day.size(), columns);
+
+    const Curve stretch = MakeTrendCurves(store, T0 + minutes(60), T0 + minutes(70), columns)[0];
+    ASSERT_EQ(stretch.size(), 1202u) << "1200 reads, and one beyond each edge";
+    EXPECT_LT(stretch.front().timeMs, Ms(T0 + minutes(60)));
+}
+
+TEST(TrendViewport, FollowsTheNewestThenZoomsAndPansWithinTheSession)
+{
+    TrendViewport view;
+    view.SetSession(T0, T0 + minutes(3));
+    EXPECT_EQ(view.From(), T0) << "a short session fills from the left";
+    EXPECT_EQ(view.To(), T0 + minutes(10));
+
+    view.SetSession(T0, T0 + hours(2));
+    EXPECT_TRUE(view.Following());
+    EXPECT_EQ(view.To(), T0 + hours(2));
+    EXPECT_EQ(view.CurrentSpan(), minutes(10));
+
+    view.PanBy(-minutes(30));
+    EXPECT_FALSE(view.Following());
+    EXPECT_EQ(view.To(), T0 + minutes(90));
+    view.SetSession(T0, T0 + hours(3));
+    EXPECT_EQ(view.To(), T0 + minutes(90)) << "stays where it was put while readings come";
+
+    view.ZoomAround(T0 + minutes(85), 0.5);
+    EXPECT_EQ(view.CurrentSpan(), minutes(5));
+    EXPECT_EQ(view.From(), T0 + minutes(80) + seconds(150)) << "the anchor stays at its place";
+
+    view.PanBy(-hours(10));
+    EXPECT_EQ(view.From(), T0) << "never before the session";
+    view.PanBy(hours(10));
+    EXPECT_TRUE(view.Following()) << "reaching the newest follows again";
+
+    view.SetSpan(hours(100));
+    EXPECT_EQ(view.CurrentSpan(), TrendViewport::MaxSpan);
+    view.SetSpan(milliseconds(1));
+    EXPECT_EQ(view.CurrentSpan(), TrendViewport::MinSpan);
+}
