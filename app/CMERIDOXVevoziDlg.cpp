@@ -13,6 +13,7 @@
 #include "dialogs/DialogFonts.h"
 #include "display/ValueDisplay.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
@@ -30,6 +32,10 @@ constexpr int FontPoints = 12;
 constexpr const char* WindowFont = "Times New Roman";
 constexpr const char* StartCaption = "Start Measure";
 constexpr const char* ExitCaption = "Exit Measure";
+constexpr const char* TraceVariable = "VEVOZI_TRACE";
+const QString GaugeToolTip = QStringLiteral(
+    "\nRight-click the window (or press the Menu key) for the menu:\n"
+    "Trend… (Ctrl+T), Record to CSV… (Ctrl+R), Bus Monitor… (Ctrl+B), About vevozi… (F1)");
 
 struct GaugePlace {
     DuRect gauge;
@@ -62,10 +68,15 @@ QString CMERIDOXVevoziDlg::BaseTitle()
 }
 
 CMERIDOXVevoziDlg::CMERIDOXVevoziDlg(QWidget* parent)
-    : QDialog(parent), icon_(QStringLiteral(":/vevozi.png"))
+    : QDialog(parent), icon_(QStringLiteral(":/vevozi.png")),
+      trace_([this](const TracedFrame& frame) { FrameMoved(frame); })
 {
     for (std::size_t i = 0; i < GaugeCount; ++i)
         gaugeRefs_[i] = &gauges_[i];
+    tools_ = new SessionTools(*this);
+    addActions(tools_->Actions());
+    OpenTraceFile();
+    master_.SetTrace(&trace_);
     BuildLayout();
     setWindowIcon(icon_);
     setWindowTitle(BaseTitle());
@@ -105,6 +116,7 @@ void CMERIDOXVevoziDlg::BuildLayout()
         displays_[i]->setUnitsText(QString::fromUtf8(GaugeStartSettings[i].units));
         displays_[i]->setPrecision(GaugeStartSettings[i].precision);
         displays_[i]->setFocusPolicy(Qt::TabFocus);
+        displays_[i]->setToolTip(QString::fromUtf8(GaugeStartSettings[i].caption) + GaugeToolTip);
         units.Place(*displays_[i], GaugePlaces[i].gauge);
         gauges_[i].Bind(displays_[i]);
     }
@@ -196,12 +208,16 @@ void CMERIDOXVevoziDlg::OnStartMeasure()
     EnableButtons(false);
     SetMeasureCaption(ExitCaption);
     measureButton_->setEnabled(true);
+    tools_->MeasuringStarted();
     const PortSettings settings = settings_;
-    StartWorker([this, settings] { MeasurementLoop(master_, settings, measuring_, *this).Run(); },
-                [this] {
+    // Written by the worker before it hands its ending over; a throw leaves "failed".
+    auto end = std::make_shared<MeasuringEnd>(MeasuringEnd::GaveUp);
+    StartWorker([this, settings, end] { *end = MeasurementLoop(master_, settings, measuring_, *this).Run(); },
+                [this, end] {
                     EnableButtons(true);
                     measuring_ = false;
                     SetMeasureCaption(StartCaption);
+                    tools_->MeasuringEnded(*end != MeasuringEnd::Stopped);
                 });
 }
 
@@ -338,4 +354,40 @@ bool CMERIDOXVevoziDlg::EditInternalParameters(InternalTexts& texts)
             texts = dialog.Texts();
     });
     return accepted;
+}
+
+void CMERIDOXVevoziDlg::ReadingTaken(const Reading& reading)
+{
+    QMetaObject::invokeMethod(tools_, [tools = tools_, reading] { tools->TakeReading(reading); },
+                              Qt::QueuedConnection);
+}
+
+void CMERIDOXVevoziDlg::FrameMoved(const TracedFrame& frame)
+{
+    if (traceFile_)
+        traceFile_->Write(FormatTraceLine(frame) + "\n");
+    QMetaObject::invokeMethod(tools_, [tools = tools_, frame] { tools->TakeFrame(frame); },
+                              Qt::QueuedConnection);
+}
+
+void CMERIDOXVevoziDlg::OpenTraceFile()
+{
+    const char* path = std::getenv(TraceVariable);
+    if (path == nullptr || *path == '\0')
+        return;
+    const std::string name = path;
+    auto stopped = [name](const WriteFailure& failure) {
+        std::cerr << "vevozi: " << TraceVariable << ": " << name << ": " << failure.reason
+                  << "; tracing stopped" << std::endl;
+    };
+    WriteFailure failure;
+    traceFile_ = LineFileWriter::Open(name, LineFileWriter::Mode::Append, stopped, failure);
+    if (!traceFile_)
+        stopped(failure);
+}
+
+void CMERIDOXVevoziDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    tools_->PopUpMenu(event->globalPos());
+    event->accept();
 }

@@ -5,6 +5,8 @@
 #include "app/IMainView.h"
 #include "app/MeasuringFlag.h"
 #include "app/PortSettings.h"
+#include "app/SessionTools.h"
+#include "app/recording/LineFileWriter.h"
 #include "app/WorkerThread.h"
 #include "display/CIanalogdisplayx.h"
 #include "modbus/CModBusRtu.h"
@@ -14,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QKeyEvent;
 class QPushButton;
@@ -42,6 +45,10 @@ public:
     bool EditParameters(ParameterValues& values) override;
     bool EditInternalParameters(InternalTexts& texts) override;
     void ShowFailure(const std::string& text, const std::string& details) override;
+    void ReadingTaken(const Reading& reading) override;
+
+    // The trend, the recording, the bus monitor and the About box, beside this window.
+    SessionTools& Tools() { return *tools_; }
 
     // Before the window opens: the COM dialog starts on this port; nothing else changes until
     // the user presses OK there.
@@ -63,6 +70,8 @@ protected:
     // Enter presses the focused button, except "Cancel" (where the focus starts: a stray Enter
     // never ends the program); elsewhere it does nothing. No button is the default.
     void keyPressEvent(QKeyEvent* event) override;
+    // Right click anywhere on the window, or the Menu key: the menu of SessionTools.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void BuildLayout();
@@ -74,6 +83,9 @@ private:
     void StartWorker(std::function<void()> job, std::function<void()> ending);
     // On the worker's thread: a box on this window's thread; none once the window is ending.
     void ShowBox(const std::string& text, const std::string& details);
+    // On the worker's thread: every frame on the wire, to the trace file and the bus monitor.
+    void FrameMoved(const TracedFrame& frame);
+    void OpenTraceFile();
 
     QIcon icon_;
     std::array<ValueDisplay*, GaugeCount> displays_{};
@@ -92,6 +104,10 @@ private:
     MeasuringFlag measuring_;
     bool workerRunning_ = false;   // from a worker's start until its ending steps ran here
     bool endRequested_ = false;    // this window's thread only
+    SessionTools* tools_ = nullptr;
+    // VEVOZI_TRACE=PATH: every frame appended to that file, as the reader's --trace writes it.
+    std::unique_ptr<LineFileWriter> traceFile_;
+    FrameTrace trace_;
     CModBusRtu master_;
     // Last, so that it is joined before anything a worker uses goes away.
     WorkerThread worker_;

@@ -5,6 +5,7 @@
 #include "app/GaugeId.h"
 #include "dialogs/InternalTexts.h"
 #include "dialogs/ParameterValues.h"
+#include "readings/Reading.h"
 
 #include <string>
 
@@ -18,6 +19,9 @@ public:
     // on stderr: `details` holds one fact a line (the port, the system's reason, the hint, the
     // status of each try).
     virtual void ShowFailure(const std::string& text, const std::string& details) = 0;
+    // Each read while measuring, answered or failed, in the order taken; never waits for the
+    // window (the trend and the recording take it on the window's thread).
+    virtual void ReadingTaken(const Reading& reading) = 0;
     // The parameter settings dialog; true and the edited values on OK.
     virtual bool EditParameters(ParameterValues& values) = 0;
     // The internal parameters dialog; true and the edited texts on OK.

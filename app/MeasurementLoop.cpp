@@ -40,13 +40,16 @@ MeasurementLoop::Clock::time_point MeasurementLoop::Turn(uint8_t& failures)
     // The pause counts from the end of the exchange, so that handing the reading to the
     // window does not stretch the turn.
     const Clock::time_point exchanged = Clock::now();
+    const auto now = std::chrono::system_clock::now();
     if (status == modbus::StatusOk) {
         failures = 0;
         tries_.clear();
         const MeasurementValues values = DecodeMeasurement(record);
         ShowReading(values, view_.DisplayGauges());
+        view_.ReadingTaken(Reading::Answered(now, values));
         return exchanged;
     }
+    view_.ReadingTaken(Reading::Failed(now, ModbusStatusText(status)));
     NoteFailure(++failures, status);
     if (failures == FailuresBeforeGivingUp)
         return exchanged;

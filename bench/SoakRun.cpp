@@ -48,6 +48,7 @@ public:
     const Gauges& DisplayGauges() override { return refs_; }
     void ShowMessage(const std::string&) override { ++messages_; }
     void ShowFailure(const std::string&, const std::string&) override { ++messages_; }
+    void ReadingTaken(const Reading&) override {}
     bool EditParameters(ParameterValues&) override { return false; }
     bool EditInternalParameters(InternalTexts&) override { return false; }
 

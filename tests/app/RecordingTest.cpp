@@ -174,9 +174,9 @@ TEST_F(Recording, AFileSystemThatFillsUpKeepsEveryEarlierRowWhole)
     WriteFailure failure;
     auto recording = CsvRecording::Start(file, LineFileWriter::Mode::Append, catcher.Sink(), failure);
     ASSERT_TRUE(recording);
-    int handed = 0;
-    while (recording->Add(Row(handed)) && handed < 1000)
-        ++handed;
+    // Four times what fits, well below what the queue holds.
+    for (int i = 0; i < 200 && recording->Add(Row(i)); ++i) {
+    }
     ASSERT_TRUE(catcher.Reported());
     EXPECT_EQ(catcher.failure.errnoValue, ENOSPC);
     recording.reset();

@@ -75,6 +75,11 @@ public:
         messages_.push_back(text);
         details_.push_back(details);
     }
+    void ReadingTaken(const Reading& reading) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        readings_.push_back(reading);
+    }
     bool EditParameters(ParameterValues& values) override
     {
         shownParameters = values;
@@ -92,6 +97,11 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return messages_;
+    }
+    std::vector<Reading> Readings()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return readings_;
     }
     // Each message's details, empty for a plain message.
     std::vector<std::string> Details()
@@ -114,4 +124,5 @@ private:
     std::mutex mutex_;
     std::vector<std::string> messages_;
     std::vector<std::string> details_;
+    std::vector<Reading> readings_;
 };

@@ -1,0 +1,192 @@
+#include "app/monitor/BusMonitorWindow.h"
+
+#include "app/monitor/MonitorText.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+enum Column { TimeColumn, DirectionColumn, BytesColumn, OutcomeColumn, ColumnCount };
+constexpr std::array<const char*, ColumnCount> ColumnTitles{"Time", "Direction", "Bytes", "Outcome"};
+constexpr int InitialWidth = 820;
+constexpr int InitialHeight = 480;
+} // namespace
+
+// The frames shown, copied from the session's log as they come: a paused table keeps its rows
+// even when the log has moved on past them.
+class FrameTableModel : public QAbstractTableModel {
+public:
+    explicit FrameTableModel(const FrameLog& log, QObject* parent) : QAbstractTableModel(parent), log_(log)
+    {
+        next_ = log_.First();
+        Sync();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(frames_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        const TracedFrame& frame = frames_[static_cast<std::size_t>(index.row())];
+        switch (index.column()) {
+        case TimeColumn: return QString::fromStdString(MonitorTime(frame));
+        case DirectionColumn: return QString::fromLatin1(MonitorDirection(frame));
+        case BytesColumn: return QString::fromStdString(FrameHex(frame.bytes));
+        case OutcomeColumn: return QString::fromStdString(FrameOutcome(frame));
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+            return QString::fromLatin1(ColumnTitles[static_cast<std::size_t>(section)]);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+
+    // Takes the frames the log gained since the last look; keeps the newest DefaultCapacity.
+    void Sync()
+    {
+        const uint64_t from = std::max(next_, log_.First());
+        if (from < log_.End()) {
+            const int first = rowCount();
+            beginInsertRows({}, first, first + static_cast<int>(log_.End() - from) - 1);
+            for (uint64_t s = from; s < log_.End(); ++s)
+                frames_.push_back(log_.At(s));
+            endInsertRows();
+        }
+        next_ = log_.End();
+        const std::size_t excess = frames_.size() > FrameLog::DefaultCapacity ? frames_.size() - FrameLog::DefaultCapacity : 0;
+        if (excess > 0) {
+            beginRemoveRows({}, 0, static_cast<int>(excess) - 1);
+            frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(excess));
+            endRemoveRows();
+        }
+    }
+
+    void Clear()
+    {
+        beginResetModel();
+        frames_.clear();
+        next_ = log_.End();
+        endResetModel();
+    }
+
+    const TracedFrame& Frame(int row) const { return frames_[static_cast<std::size_t>(row)]; }
+
+private:
+    const FrameLog& log_;
+    std::deque<TracedFrame> frames_;
+    uint64_t next_ = 0;
+};
+
+BusMonitorWindow::BusMonitorWindow(FrameLog& log, QWidget* parent)
+    : QWidget(parent, Qt::Window), log_(log), model_(new FrameTableModel(log, this)),
+      table_(new QTableView(this)), pause_(new QPushButton(QStringLiteral("Pause"), this))
+{
+    setWindowTitle(QStringLiteral("Bus Monitor"));
+    resize(InitialWidth, InitialHeight);
+    table_->setModel(model_);
+    table_->setAccessibleName(QStringLiteral("Frames"));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setColumnWidth(BytesColumn, InitialWidth / 2);
+    table_->setFont(QFont(QStringLiteral("Monospace")));
+    pause_->setCheckable(true);
+    pause_->setAccessibleName(QStringLiteral("Pause"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(pause_);
+    for (auto [caption, action] : {std::pair{"Clear", &BusMonitorWindow::Clear},
+                                   std::pair{"Copy", &BusMonitorWindow::Copy},
+                                   std::pair{"Save", &BusMonitorWindow::Save}}) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), this);
+        button->setAccessibleName(button->text());
+        connect(button, &QPushButton::clicked, this, action);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(table_);
+    connect(pause_, &QPushButton::toggled, this, [this](bool paused) {
+        if (!paused)
+            LogChanged();
+    });
+    table_->scrollToBottom();
+}
+
+void BusMonitorWindow::LogChanged()
+{
+    if (pause_->isChecked())
+        return;
+    QScrollBar* bar = table_->verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
+    model_->Sync();
+    if (atBottom)
+        table_->scrollToBottom();
+}
+
+int BusMonitorWindow::RowCount() const
+{
+    return model_->rowCount();
+}
+
+QString BusMonitorWindow::RowText(int row) const
+{
+    return QString::fromStdString(MonitorLine(model_->Frame(row)));
+}
+
+void BusMonitorWindow::Clear()
+{
+    log_.Clear();
+    model_->Clear();
+}
+
+void BusMonitorWindow::Copy()
+{
+    QModelIndexList rows = table_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    QString text;
+    for (const QModelIndex& index : rows)
+        text += RowText(index.row()) + QLatin1Char('\n');
+    QApplication::clipboard()->setText(text);
+}
+
+void BusMonitorWindow::Save()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Frames"),
+                                                      QStringLiteral("frames.txt"),
+                                                      QStringLiteral("Text files (*.txt)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        for (int row = 0; row < RowCount(); ++row)
+            file.write((RowText(row) + QLatin1Char('\n')).toUtf8());
+        if (file.commit())
+            return;
+    }
+    QMessageBox::warning(this, QCoreApplication::applicationName(),
+                         QStringLiteral("Cannot save the frames to %1: %2").arg(path, file.errorString()));
+}

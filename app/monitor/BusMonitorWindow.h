@@ -1,0 +1,36 @@
+#pragma once
+// The bus monitor ("Bus Monitor", not modal): every frame any command sent or received, one
+// row each (time, direction, bytes in hex, a reply's outcome), the newest at the bottom.
+// Pause holds the rows still (frames keep coming into the session's log and show on Resume),
+// Clear empties it, Copy puts the selected rows on the clipboard as text, Save writes every row
+// to a text file. GUI thread only.
+#include "app/monitor/FrameLog.h"
+
+#include <QWidget>
+
+class FrameTableModel;
+class QPushButton;
+class QTableView;
+
+class BusMonitorWindow : public QWidget {
+    Q_OBJECT
+public:
+    BusMonitorWindow(FrameLog& log, QWidget* parent = nullptr);
+
+    // The log has new frames.
+    void LogChanged();
+
+    int RowCount() const;
+    // One row as Copy and Save write it.
+    QString RowText(int row) const;
+
+    void Clear();
+    void Copy();
+    void Save();
+
+private:
+    FrameLog& log_;
+    FrameTableModel* model_;
+    QTableView* table_;
+    QPushButton* pause_;
+};

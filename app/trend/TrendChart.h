@@ -1,0 +1,53 @@
+#pragma once
+// One quantity's curve in the trend: a Qt Charts chart with a time axis and a value axis. The
+// curve itself is drawn by a path of its own inside the plot area, in polylines that lift at
+// every gap, because a Qt Charts line series joins its points across NaN values and would turn
+// a failed read into a line drawn through it. The wheel zooms, a drag pans; both are passed on
+// as requests, the trend window decides.
+#include "app/GaugeId.h"
+#include "app/trend/TrendCurves.h"
+
+#include <QChartView>
+
+#include <optional>
+
+class QDateTimeAxis;
+class QValueAxis;
+class CurveItem;
+
+class TrendChart : public QChartView {
+    Q_OBJECT
+public:
+    TrendChart(GaugeId quantity, QWidget* parent = nullptr);
+
+    // The curve over the stretch [fromMs, toMs] (ms since the epoch).
+    void Show(const Curve& curve, double fromMs, double toMs);
+    const Curve& Shown() const { return curve_; }
+    // How many columns the plot area has, for the curves' decimation.
+    int PlotColumns() const;
+
+signals:
+    // `factor` below 1 zooms in, keeping the time under the pointer in place.
+    void zoomRequested(double anchorMs, double factor);
+    // Move the stretch by `deltaMs` (negative: back in time).
+    void panRequested(double deltaMs);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void FitValueAxis();
+    void Place();
+    double TimeAt(double x) const;
+
+    QDateTimeAxis* timeAxis_;
+    QValueAxis* valueAxis_;
+    CurveItem* item_;
+    Curve curve_;
+    double fromMs_ = 0;
+    double toMs_ = 1;
+    std::optional<double> dragX_;
+};

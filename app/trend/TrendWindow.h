@@ -1,0 +1,56 @@
+#pragma once
+// The trend window ("Trend", not modal, beside the main window): the six readings over the
+// session on charts with a time axis, the last ten minutes at first; the span list, the wheel
+// and a drag zoom and pan over the whole session, the scroll bar pans; each quantity can be
+// hidden. Under the charts: reads answered and failed, the last good read, and the state.
+// It draws from the session's store, which the main window fills; GUI thread only.
+#include "app/GaugeId.h"
+#include "app/trend/TrendStore.h"
+#include "app/trend/TrendViewport.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QScrollBar;
+class TrendChart;
+
+class TrendWindow : public QWidget {
+    Q_OBJECT
+public:
+    TrendWindow(const TrendStore& store, QWidget* parent = nullptr);
+
+    // The store has changed: redraw (once, however many changes came meanwhile).
+    void StoreChanged();
+    // "measuring", "stopped" or "failed".
+    void SetState(const QString& state);
+
+    const TrendViewport& Viewport() const { return viewport_; }
+    const TrendChart& Chart(GaugeId quantity) const { return *charts_[static_cast<std::size_t>(quantity)]; }
+    QString StatusText() const;
+    // Draws now; the benchmark times it.
+    void Redraw();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildControls();
+    void ScheduleRedraw();
+    void UpdateScrollBar();
+    void UpdateStatus();
+
+    const TrendStore& store_;
+    TrendViewport viewport_;
+    std::array<TrendChart*, GaugeCount> charts_{};
+    std::array<QCheckBox*, GaugeCount> shown_{};
+    QComboBox* span_ = nullptr;
+    QScrollBar* scroll_ = nullptr;
+    QLabel* status_ = nullptr;
+    QString state_;
+    bool redrawPending_ = false;
+    bool settingScroll_ = false;
+};
