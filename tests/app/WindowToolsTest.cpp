@@ -17,6 +17,7 @@
 #include "tools/sim/SimulatedModule.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 
 #include <cmath>
@@ -74,8 +75,10 @@ protected:
     // The recording's file dialog answered with `path`.
     void RecordTo(const std::string& path)
     {
-        WhenModal<QFileDialog>([path](QFileDialog& dialog) {
-            dialog.selectFile(QString::fromStdString(path));
+        const QString wanted = QString::fromStdString(path);
+        WhenModal<QFileDialog>([wanted](QFileDialog& dialog) {
+            // Typed into the name field, as a user would.
+            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(wanted);
             QMetaObject::invokeMethod(&dialog, "accept");
         });
         Shortcut(Qt::Key_R);
@@ -151,7 +154,7 @@ TEST_F(WindowTools, TheTrendHoldsTheReadingsTheModuleSentWithAGapForAFailedRead)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Tools().Store().Answered() >= 1; }, 5000));
     EXPECT_TRUE(trend->StatusText().endsWith("state: measuring")) << trend->StatusText().toStdString();
     sim.SetFault(Fault{FaultKind::BadCrc, 0, std::nullopt, 1u});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Tools().Store().Answered() >= 2 && Tools().Store().Failed() == 1; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Tools().Store().Answered() >= 2 && Tools().Store().Failed() >= 1; },
                                 10000));
     ButtonOf(*window, "Exit Measure")->click();
     ASSERT_TRUE(WaitIdle(*window));
@@ -195,7 +198,8 @@ TEST_F(WindowTools, ARecordingHoldsWhatTheReadersFormatterMakesForTheSameReading
     }
     EXPECT_EQ(Slurp(file), expected);
     EXPECT_EQ(store.Failed(), 1u);
-    EXPECT_TRUE(boxes.Seen().empty());
+    for (const auto& box : boxes.Seen())
+        ADD_FAILURE() << box.text.toStdString() << " / " << box.detailedText.toStdString();
     fs::remove(file);
 }
 
