@@ -5,6 +5,7 @@
 #include "modbus/ModbusStatus.h"
 
 #include <algorithm>
+#include <cctype>
 
 using namespace modbus;
 
@@ -105,6 +106,27 @@ void AddCommandCases(std::vector<ReplyCase>& cases, uint8_t function, const Byte
                      Resigned(good, EchoAt + 1, [](uint8_t b) { return b ^ 0x01; }), StatusUnexpectedReply});
 }
 } // namespace
+
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string TestNameOf(const ReplyCase& c)
+{
+    std::string name;
+    bool wordStart = true;
+    for (char ch : c.name) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (!std::isalnum(u)) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(u)) : ch;
+        wordStart = false;
+    }
+    return name;
+}
 
 Bytes WithCrc(Bytes frame)
 {

@@ -5,6 +5,7 @@
 // CRC unless the row says otherwise, so that only the check under test can catch them.
 // Shared by the link tests (statuses) and the hostile-peer tests (nothing believed).
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct ReplyCase {
     Bytes reply;
     int status;
 };
+// Its name, for a test's output.
+void PrintTo(const ReplyCase& c, std::ostream* os);
+// Its name as a test name: "byte count 0" -> "ByteCount0".
+std::string TestNameOf(const ReplyCase& c);
 
 // The good reply, the same from another address, then every wrong reply to `function`.
 std::vector<ReplyCase> ReplyCases(uint8_t function);
