@@ -32,11 +32,11 @@ if ! build-fuzz/tests/fuzz/fuzz_reply -max_total_time="$fuzz_seconds" -max_len=1
 fi
 grep -E '^Done' "$work/log"
 
-echo "== the serial port, the Modbus master, the loop and the commands under ThreadSanitizer"
-configure_build build-tsan "transport_tests modbus_tests app_flow_tests" \
+echo "== the serial port, the Modbus master, the loop, the commands and the MQTT publisher under ThreadSanitizer"
+configure_build build-tsan "transport_tests modbus_tests app_flow_tests mqtt_tests" \
   -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_TSAN=ON
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --output-on-failure \
-  -R '^(CSerial|SerialOverPty|ComPortName|Crc16|Modbus|MeasurementRecord|Flows)'
+  -R '^(CSerial|SerialOverPty|ComPortName|Crc16|Modbus|MeasurementRecord|Flows|mqtt\.(Publisher|LockedBroker))'
 
 echo "== every test under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_build build-asan "" -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_SANITIZE=ON

@@ -113,6 +113,8 @@ void MqttPublisher::Run()
         const bool socketOpen = mosquitto_socket(client_.get()) >= 0;
         if (!socketOpen && Clock::now() >= nextAttempt_)
             BeginConnect();
+        if (std::exchange(announce_, false))
+            Announce();
         HandOverNext();
         Clock::time_point until =
             mosquitto_socket(client_.get()) >= 0 ? Clock::now() + HousekeepingPeriod : nextAttempt_;
@@ -207,6 +209,16 @@ void MqttPublisher::PublishRetained(const std::string& topic, const std::string&
         Tell("cannot publish " + topic + ": " + MosquittoErrorText(result));
 }
 
+// "online" and the discovery configs, on every connection: a broker without persistence has
+// forgotten them. Outside libmosquitto's callbacks, where its locks are not held.
+void MqttPublisher::Announce()
+{
+    PublishRetained(topics_.availability, OnlinePayload, nullptr);
+    if (options_.discovery)
+        for (const RetainedMessage& config : DiscoveryConfigs(options_.id, topics_))
+            PublishRetained(config.topic, config.payload, nullptr);
+}
+
 // A clean stop: "offline" replaces the retained "online", then a proper goodbye, so that the
 // broker drops the last will instead of publishing it.
 void MqttPublisher::GoOffline()
@@ -253,10 +265,7 @@ void MqttPublisher::OnConnect(mosquitto*, void* context, int result)
     self->Tell(self->everConnected_ ? "connected to the MQTT broker " + url + " again, " + Waiting(waiting)
                                     : "connected to the MQTT broker " + url + " as " + self->options_.id);
     self->everConnected_ = true;
-    self->PublishRetained(self->topics_.availability, OnlinePayload, nullptr);
-    if (self->options_.discovery)
-        for (const RetainedMessage& config : DiscoveryConfigs(self->options_.id, self->topics_))
-            self->PublishRetained(config.topic, config.payload, nullptr);
+    self->announce_ = true;
 }
 
 void MqttPublisher::OnDisconnect(mosquitto*, void* context, int result)

@@ -88,6 +88,7 @@ private:
     void Run();
     bool KeepRunning();
     void BeginConnect();
+    void Announce();
     void HandOverNext();
     void ServiceSocket(Clock::time_point until);
     void PublishRetained(const std::string& topic, const std::string& payload, int* mid);
@@ -111,6 +112,7 @@ private:
     bool attempted_ = false;              // a connection has been tried
     bool connected_ = false;              // CONNACK accepted, not lost since
     bool everConnected_ = false;
+    bool announce_ = false;               // connected: "online" and discovery are due
     std::string lastProblem_;             // told once, not at every retry
     std::optional<int> readingMid_;       // the reading out for delivery
     std::optional<int> offlineMid_;       // "offline" on the way at Stop
