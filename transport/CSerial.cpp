@@ -62,6 +62,16 @@ int MillisecondsLeft(CSerial::Clock::time_point deadline)
     return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
+// A terminal that hung up (an unplugged adapter, a closed far end) fails transfers with EIO,
+// as a failing device does; its poll tells the two apart.
+PortErrorKind TransferFailureKind(int fd, int errnoValue)
+{
+    pollfd p{fd, 0, 0};
+    if (errnoValue == EIO && ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP))
+        return PortErrorKind::HungUp;
+    return PortErrorKindOf(errnoValue);
+}
+
 // DTR and RTS held inactive. A pseudo-terminal or a plain UART driver without modem lines
 // rejects the ioctl; that is no reason to refuse the port.
 void DropModemLines(int fd)
@@ -290,7 +300,8 @@ bool CSerial::ReceiveInto(int fd, unsigned count, uint8_t* buffer, unsigned& got
             return false;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            SetError(StepRead, errno);
+            const int error = errno;
+            SetError(StepRead, error, TransferFailureKind(fd, error));
             return false;
         }
         if (n < 0)
@@ -348,7 +359,8 @@ bool CSerial::SendFrom(int fd, unsigned count, const uint8_t* data, unsigned& se
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN) {
-            SetError(StepWrite, errno);
+            const int error = errno;
+            SetError(StepWrite, error, TransferFailureKind(fd, error));
             return false;
         }
         // A full queue (a line held by flow control, a stalled adapter): wait for room.

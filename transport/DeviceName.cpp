@@ -7,6 +7,12 @@ constexpr unsigned char FirstPrintable = 0x20;
 constexpr unsigned char Delete = 0x7F;
 constexpr unsigned FirstC1 = 0x80;   // U+0080..U+009F are control characters too
 constexpr unsigned LastC1 = 0x9F;
+constexpr unsigned FirstSurrogate = 0xD800;   // UTF-16 halves, no characters of their own
+constexpr unsigned LastSurrogate = 0xDFFF;
+constexpr unsigned LastCodePoint = 0x10FFFF;
+// The smallest code point that needs a sequence of 2, 3 and 4 bytes: anything below is an
+// overlong form, which could smuggle a control character (C0 9B is ESC in disguise).
+constexpr unsigned ShortestFor[] = {0, 0, 0x80, 0x800, 0x10000};
 
 void AppendEscaped(std::string& out, unsigned char byte)
 {
@@ -40,6 +46,10 @@ std::size_t Utf8Sequence(const std::string& s, std::size_t at, unsigned& codePoi
             return 0;
         codePoint = codePoint << 6 | (next & 0x3F);
     }
+    const bool overlong = codePoint < ShortestFor[length];
+    const bool surrogate = codePoint >= FirstSurrogate && codePoint <= LastSurrogate;
+    if (overlong || surrogate || codePoint > LastCodePoint)
+        return 0;
     return length;
 }
 } // namespace

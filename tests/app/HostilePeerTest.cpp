@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace modbus;
@@ -128,6 +129,36 @@ TEST_P(HostileInternalWriteReply, IsNoSuccess)
     RunSetParameterIn(Context());
     EXPECT_EQ(view.Messages(), Messages{msg::InternalWriteFailed});
     EXPECT_EQ(peer->Requests(FnWriteInternal), 1u);
+}
+
+// A device path that carries terminal escapes, missing or leading to a line that answers badly:
+// the details (which the window also prints on stderr, a line each) show it escaped.
+TEST(HostileDeviceName, IsShownEscapedInTheFailureDetails)
+{
+    const std::string escaped = "\\x1B[31mred\\x0A2";
+    char dir[] = "/tmp/vevozi-hostile-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string device = std::string(dir) + "/x\x1b[31mred\n2";
+    ::setenv(ComPortEnvironmentName(Port).c_str(), device.c_str(), 1);
+    CModBusRtu master;
+    RecordingView view;
+    RunClearEnergy(CommandContext{master, PortSettings{Port, 9600}, view});
+
+    ScriptedPeer peer({{FnReadInput, {0x00, 0x00, 0x00}}});
+    ASSERT_TRUE(peer.Valid());
+    ASSERT_EQ(::symlink(peer.DevicePath().c_str(), device.c_str()), 0);
+    MeasuringFlag measuring{true};
+    MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+
+    EXPECT_EQ(view.Messages(), (Messages{msg::OpenFailed, msg::ReadFailed}));
+    const std::string location = "COM6 (" + std::string(dir) + "/x" + escaped + ")";
+    for (const std::string& details : view.Details()) {
+        EXPECT_EQ(details.rfind(location, 0), 0u) << details;
+        EXPECT_EQ(details.find('\x1b'), std::string::npos) << details;
+    }
+    ::unsetenv(ComPortEnvironmentName(Port).c_str());
+    ::unlink(device.c_str());
+    ::rmdir(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, HostileMeasurementReply, ::testing::ValuesIn(WrongReplies(FnReadInput)), CaseName);
