@@ -1,5 +1,6 @@
 // vevozi-sim run as a technician runs it: announced, reachable through its link, stopped by a
-// signal without leaving the link behind.
+// signal without leaving the link behind, and never taking a link path that is not free for it.
+#include "tests/support/PtyPair.h"
 #include "tests/tools/ChildProcess.h"
 #include "tests/tools/HostLine.h"
 #include "tests/tools/TempDirectory.h"
@@ -7,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace std::chrono;
@@ -38,12 +40,106 @@ TEST_P(SimulatorProgram, ServesItsLinkUntilSignalled)
     EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
     EXPECT_NE(run.out.find("export VEVOZI_COM1=" + link), std::string::npos) << run.out;
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_FALSE(fs::exists(link + ".lock")) << "its claim on the link goes with it";
 }
 
-INSTANTIATE_TEST_SUITE_P(StopSignals, SimulatorProgram, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(StopSignals, SimulatorProgram, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& param) {
-                             return std::string(param.param == SIGINT ? "Interrupt" : "Terminate");
+                             switch (param.param) {
+                             case SIGINT: return std::string("Interrupt");
+                             case SIGTERM: return std::string("Terminate");
+                             case SIGHUP: return std::string("HangUp");
+                             default: return std::string("Quit");
+                             }
                          });
+
+// A link path that is not free for a simulator: it refuses with a message, exit status 1, and
+// leaves whatever is there as it was.
+class SimulatorLinkRefused : public ::testing::Test {
+protected:
+    ProcessResult RunOn(const std::string& path) { return RunTool({Simulator, "--link", path}, {}, RunWithin); }
+    void ExpectRefused(const ProcessResult& run, const std::string& words)
+    {
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.exitCode, EXIT_FAILURE);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("vevozi-sim: cannot start: " + link, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(words), std::string::npos) << run.err;
+    }
+
+    TempDirectory dir;
+    const std::string link = dir / "COM1";
+};
+
+TEST_F(SimulatorLinkRefused, WhileAnotherSimulatorServesIt)
+{
+    ChildProcess first({Simulator, "--link", link});
+    ASSERT_TRUE(first.WaitForOutput("Ctrl-C stops", RunWithin));
+    const fs::path served = fs::read_symlink(link);
+
+    ExpectRefused(RunOn(link), "belongs to another running simulator");
+    EXPECT_EQ(fs::read_symlink(link), served);
+    EXPECT_EQ(HostLine(link).Exchange({0xF8, 0x42, 0xC2, 0x41}), (Bytes{0xF8, 0x42, 0xC2, 0x41}))
+        << "the first one still answers";
+
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Finish(RunWithin).exitCode, EXIT_SUCCESS);
+    ChildProcess second({Simulator, "--link", link});
+    EXPECT_TRUE(second.WaitForOutput("Ctrl-C stops", RunWithin)) << "free again once the first has stopped";
+}
+
+TEST_F(SimulatorLinkRefused, WhenItIsAUsersOwnLink)
+{
+    const std::string notes = dir / "notes.txt";
+    std::ofstream(notes) << "mine";
+    fs::create_symlink(notes, link);
+    ExpectRefused(RunOn(link), "already links to " + notes);
+    EXPECT_EQ(fs::read_symlink(link), fs::path(notes));
+    EXPECT_TRUE(fs::exists(notes));
+}
+
+TEST_F(SimulatorLinkRefused, WhenItIsAFile)
+{
+    std::ofstream(link) << "mine";
+    ExpectRefused(RunOn(link), "is no link of the simulator's");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+}
+
+TEST_F(SimulatorLinkRefused, WhenItLinksToATerminalStillThere)
+{
+    PtyPair other;   // another program's terminal, which took a number a simulator once had
+    ASSERT_TRUE(other.Valid());
+    fs::create_symlink(other.SlavePath(), link);
+    ExpectRefused(RunOn(link), "already links to " + other.SlavePath());
+    EXPECT_EQ(fs::read_symlink(link), fs::path(other.SlavePath()));
+}
+
+TEST(SimulatorLinkStale, ToAVanishedTerminalIsReplaced)
+{
+    TempDirectory dir;
+    const std::string link = dir / "COM1";
+    fs::create_symlink("/dev/pts/99999", link);   // beyond any pseudo-terminal the kernel hands out
+    ChildProcess sim({Simulator, "--link", link});
+    ASSERT_TRUE(sim.WaitForOutput("Ctrl-C stops", RunWithin));
+    EXPECT_EQ(fs::read_symlink(link).string().rfind("/dev/pts/", 0), 0u);
+    EXPECT_NE(fs::read_symlink(link), fs::path("/dev/pts/99999"));
+    EXPECT_EQ(HostLine(link).Exchange({0xF8, 0x42, 0xC2, 0x41}), (Bytes{0xF8, 0x42, 0xC2, 0x41}));
+}
+
+TEST(SimulatorMessages, ShowDevicePathsEscaped)
+{
+    TempDirectory dir;
+    const std::string link = dir / "x\x1b[31mred";
+    const std::string shown = dir.Path() + "/x\\x1B[31mred";
+    ChildProcess sim({Simulator, "--link", link});
+    ASSERT_TRUE(sim.WaitForOutput("Ctrl-C stops", RunWithin));
+    const ProcessResult refused = RunTool({Simulator, "--link", link}, {}, RunWithin);
+    EXPECT_EQ(refused.err, "vevozi-sim: cannot start: " + shown + " belongs to another running simulator\n");
+    sim.Signal(SIGTERM);
+    const ProcessResult run = sim.Finish(RunWithin);
+    EXPECT_NE(run.out.find("linked as " + shown + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
 
 TEST(SimulatorProgramHelp, ExplainsTrainingWithoutAModule)
 {

@@ -11,6 +11,7 @@ StopSignals::StopSignals()
     sigaddset(&stopSet_, SIGINT);
     sigaddset(&stopSet_, SIGTERM);
     sigaddset(&stopSet_, SIGHUP);   // the terminal went away: stop as cleanly as on Ctrl-C
+    sigaddset(&stopSet_, SIGQUIT);  // Ctrl-\ asks for a stop too, not for a core dump that leaves a link behind
     pthread_sigmask(SIG_BLOCK, &stopSet_, &previousMask_);
 }
 

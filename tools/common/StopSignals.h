@@ -1,5 +1,5 @@
 #pragma once
-// SIGINT, SIGTERM and SIGHUP as a request to stop, taken synchronously instead of by a handler.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT as a request to stop, taken synchronously instead of by a handler.
 // Construct it first thing in main, before any thread starts: threads inherit the blocked
 // mask, so the signals can only ever reach the waits below and never kill the process
 // half-way through its clean-up.

@@ -1,5 +1,7 @@
 #include "tools/sim/SimulatorPty.h"
 
+#include "transport/DeviceName.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,11 +11,26 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+const fs::path PtsFolder = "/dev/pts";
+
+// A link that a simulator left behind when it could not clean up (killed, or its machine
+// went down): it points into /dev/pts, at a terminal that is gone.
+bool IsStalePtsLink(const fs::path& target)
+{
+    if (target.lexically_normal().parent_path() != PtsFolder)
+        return false;
+    std::error_code ec;
+    return fs::symlink_status(target, ec).type() == fs::file_type::not_found;
+}
+} // namespace
+
 SimulatorPty::~SimulatorPty()
 {
     Close();
 }
 
+// `what` names its paths escaped already.
 bool SimulatorPty::Fail(const std::string& what, int errnoValue)
 {
     error_ = what + ": " + std::strerror(errnoValue);
@@ -59,18 +76,47 @@ bool SimulatorPty::Publish(const std::string& linkPath)
     if (link.has_parent_path())
         fs::create_directories(link.parent_path(), ec);
     if (ec)
-        return Fail("create " + link.parent_path().string(), ec.value());
-    const fs::file_status status = fs::symlink_status(link, ec);
-    if (fs::exists(status)) {
-        if (!fs::is_symlink(status))
-            return Fail(linkPath, EEXIST);
-        fs::remove(link, ec);  // left behind by a run that did not end cleanly
+        return Fail("create " + PrintableDeviceName(link.parent_path().string()), ec.value());
+    if (!claim_.Take(linkPath)) {
+        error_ = claim_.Error();
+        Close();
+        return false;
     }
+    if (!ClearStaleLink(linkPath)) {
+        Close();
+        return false;
+    }
+    // Fails rather than replaces, should anything have appeared meanwhile.
     fs::create_symlink(slavePath_, link, ec);
     if (ec)
-        return Fail("link " + linkPath, ec.value());
+        return Fail("link " + PrintableDeviceName(linkPath), ec.value());
     linkPath_ = linkPath;
     linkOwned_ = true;
+    return true;
+}
+
+bool SimulatorPty::ClearStaleLink(const std::string& linkPath)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(linkPath, ec);
+    if (!fs::exists(status))
+        return true;
+    const std::string shown = PrintableDeviceName(linkPath);
+    if (!fs::is_symlink(status)) {
+        error_ = shown + " exists and is no link of the simulator's; it is left as it is";
+        return false;
+    }
+    const fs::path target = fs::read_symlink(linkPath, ec);
+    if (ec || !IsStalePtsLink(target)) {
+        error_ = shown + " already links to " + PrintableDeviceName(target.string()) +
+                 "; it is left as it is (remove it if nothing needs it)";
+        return false;
+    }
+    fs::remove(linkPath, ec);
+    if (ec) {
+        error_ = "remove the stale link " + shown + ": " + ec.message();
+        return false;
+    }
     return true;
 }
 
@@ -80,7 +126,7 @@ void SimulatorPty::Unpublish()
         return;
     linkOwned_ = false;
     std::error_code ec;
-    // Another simulator may have taken the name over since; its link is not ours to remove.
+    // Whatever replaced our link since (a user's own) is not ours to remove.
     if (fs::read_symlink(linkPath_, ec) == fs::path(slavePath_))
         fs::remove(linkPath_, ec);
 }
@@ -88,6 +134,7 @@ void SimulatorPty::Unpublish()
 void SimulatorPty::Close()
 {
     Unpublish();
+    claim_.Release();
     master_.Reset();
     slaveKeepAlive_.Reset();
 }

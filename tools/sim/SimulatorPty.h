@@ -3,6 +3,7 @@
 // opens the slave end (/dev/pts/N) as its serial device, directly or through a stable link.
 // One descriptor of our own stays open on the slave, so the line and its settings survive the
 // host closing and reopening it any number of times.
+#include "tools/sim/LinkClaim.h"
 #include "tools/sim/UniqueFd.h"
 
 #include <string>
@@ -15,8 +16,11 @@ public:
     SimulatorPty& operator=(const SimulatorPty&) = delete;
 
     // Creates the pair, makes the line raw and, unless linkPath is empty, publishes the slave
-    // under linkPath (creating its folder; a stale link there is replaced, anything else is
-    // left alone and makes Open fail). False with Error() set on failure.
+    // under linkPath, creating its folder. The path must be free for it: not claimed by
+    // another running simulator (LinkClaim), and either absent or a link left behind into
+    // /dev/pts at a terminal that no longer exists, which is replaced. Anything else there
+    // (a user's own link or file, a link to a live terminal) is left alone and makes Open
+    // fail. False with Error() set on failure; paths in it are escaped for a terminal.
     bool Open(const std::string& linkPath);
     // Gone as an unplugged adapter: both ends closed, the link removed. Reads on the host's
     // descriptor then fail, and opening the device again fails.
@@ -29,6 +33,7 @@ public:
 
 private:
     bool Publish(const std::string& linkPath);
+    bool ClearStaleLink(const std::string& linkPath);
     void Unpublish();
     bool Fail(const std::string& what, int errnoValue);
 
@@ -36,6 +41,7 @@ private:
     UniqueFd slaveKeepAlive_;
     std::string slavePath_;
     std::string linkPath_;
+    LinkClaim claim_;
     bool linkOwned_ = false;
     std::string error_;
 };

@@ -2,6 +2,7 @@
 #include "tools/common/StopSignals.h"
 #include "tools/sim/ModuleSimulator.h"
 #include "tools/sim/SimulatorArguments.h"
+#include "transport/DeviceName.h"
 
 #include "Version.h"
 
@@ -13,10 +14,11 @@ constexpr int ExitUsage = 2;
 
 void Announce(const ModuleSimulator& sim, uint16_t address)
 {
-    std::cout << "vevozi-sim: module at address 0xF8 and " << address << " on " << sim.SlavePath() << '\n';
+    std::cout << "vevozi-sim: module at address 0xF8 and " << address << " on "
+              << PrintableDeviceName(sim.SlavePath()) << '\n';
     if (!sim.LinkPath().empty())
-        std::cout << "vevozi-sim: linked as " << sim.LinkPath() << '\n';
-    std::cout << "vevozi-sim: export VEVOZI_COM1=" << sim.DevicePath()
+        std::cout << "vevozi-sim: linked as " << PrintableDeviceName(sim.LinkPath()) << '\n';
+    std::cout << "vevozi-sim: export VEVOZI_COM1=" << PrintableDeviceName(sim.DevicePath())
               << " and choose COM1 in vevozi; Ctrl-C stops." << std::endl;
 }
 } // namespace
