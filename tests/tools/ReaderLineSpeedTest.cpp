@@ -1,0 +1,47 @@
+// vevozi-read at 115200 baud against vevozi-sim pacing its replies at 115200: a whole reading,
+// and the line really set to that speed.
+#include "tests/tools/ChildProcess.h"
+#include "tests/tools/TempDirectory.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace std::chrono;
+
+namespace {
+const std::string Simulator = VEVOZI_SIM_BINARY;
+const std::string Reader = VEVOZI_READ_BINARY;
+constexpr milliseconds RunWithin{10000};
+
+// The speed the line's last user set; the simulator keeps the line open, so it outlives the
+// reader's descriptor.
+speed_t LineSpeed(const std::string& device)
+{
+    const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    termios tio{};
+    const bool read = fd >= 0 && ::tcgetattr(fd, &tio) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return read && ::cfgetispeed(&tio) == ::cfgetospeed(&tio) ? ::cfgetospeed(&tio) : B0;
+}
+
+TEST(ReaderLineSpeed, ReadsAt115200FromASimulatorPacedAtIt)
+{
+    TempDirectory dir;
+    const std::string link = dir / "COM1";
+    ChildProcess sim({Simulator, "--link", link, "--baud", "115200", "--pace"});
+    ASSERT_TRUE(sim.WaitForOutput("Ctrl-C stops", RunWithin));
+
+    const ProcessResult run = RunTool({Reader, "--device", link, "--baud", "115200", "--count", "1"}, {}, RunWithin);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    EXPECT_EQ(run.out.rfind("Voltage ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\nAlarm "), std::string::npos) << run.out;
+    EXPECT_EQ(LineSpeed(link), static_cast<speed_t>(B115200));
+
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Finish(RunWithin).exitCode, EXIT_SUCCESS);
+}
+} // namespace
