@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -38,23 +38,26 @@ UniqueFd ReservePort(uint16_t& port)
     return fd;
 }
 
-// Starts `argv` with its output appended to `outputFile`; -1 when it could not start.
+// Starts `argv` with its output appended to `outputFile`; -1 when it could not start. The child
+// gets SIGTERM when the test process ends, also by a crash or a sanitizer's abort, so that no
+// broker is left running after its test.
 pid_t SpawnWithOutputTo(const std::vector<std::string>& argv, const std::string& outputFile)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     std::vector<char*> pointers;
     for (const std::string& a : argv)
         pointers.push_back(const_cast<char*>(a.c_str()));
     pointers.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // The child: only calls that are safe between fork and exec.
+    const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0 ||
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
+        ::_exit(127);
+    ::execve(pointers[0], pointers.data(), environ);
+    ::_exit(127);
 }
 
 void Pause(std::chrono::milliseconds slice)
