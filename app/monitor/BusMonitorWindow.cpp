@@ -1,5 +1,6 @@
 #include "app/monitor/BusMonitorWindow.h"
 
+#include "app/monitor/FrameCellDelegate.h"
 #include "app/monitor/MonitorText.h"
 
 #include <QAbstractTableModel>
@@ -13,6 +14,7 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,15 +38,20 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(frames_.size());
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
     }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid())
+        if (!index.isValid())
             return {};
-        const TracedFrame& frame = frames_[static_cast<std::size_t>(index.row())];
+        const Row& row = rows_[static_cast<std::size_t>(index.row())];
+        if (role == FrameCellDelegate::SequenceRole)
+            return QVariant::fromValue<quint64>(row.sequence);
+        if (role != Qt::DisplayRole)
+            return {};
+        const TracedFrame& frame = row.frame;
         switch (index.column()) {
         case TimeColumn: return QString::fromStdString(MonitorTime(frame));
         case DirectionColumn: return QString::fromLatin1(MonitorDirection(frame));
@@ -69,14 +76,14 @@ public:
             const int first = rowCount();
             beginInsertRows({}, first, first + static_cast<int>(log_.End() - from) - 1);
             for (uint64_t s = from; s < log_.End(); ++s)
-                frames_.push_back(log_.At(s));
+                rows_.push_back(Row{s, log_.At(s)});
             endInsertRows();
         }
         next_ = log_.End();
-        const std::size_t excess = frames_.size() > FrameLog::DefaultCapacity ? frames_.size() - FrameLog::DefaultCapacity : 0;
+        const std::size_t excess = rows_.size() > FrameLog::DefaultCapacity ? rows_.size() - FrameLog::DefaultCapacity : 0;
         if (excess > 0) {
             beginRemoveRows({}, 0, static_cast<int>(excess) - 1);
-            frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(excess));
+            rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(excess));
             endRemoveRows();
         }
     }
@@ -84,26 +91,33 @@ public:
     void Clear()
     {
         beginResetModel();
-        frames_.clear();
+        rows_.clear();
         next_ = log_.End();
         endResetModel();
     }
 
-    const TracedFrame& Frame(int row) const { return frames_[static_cast<std::size_t>(row)]; }
+    const TracedFrame& Frame(int row) const { return rows_[static_cast<std::size_t>(row)].frame; }
 
 private:
+    struct Row {
+        uint64_t sequence;   // the log's number for the frame
+        TracedFrame frame;
+    };
+
     const FrameLog& log_;
-    std::deque<TracedFrame> frames_;
+    std::deque<Row> rows_;
     uint64_t next_ = 0;
 };
 
 BusMonitorWindow::BusMonitorWindow(FrameLog& log, QWidget* parent)
     : QWidget(parent, Qt::Window), log_(log), model_(new FrameTableModel(log, this)),
-      table_(new QTableView(this)), pause_(new QPushButton(QStringLiteral("Pause"), this))
+      table_(new QTableView(this)), pause_(new QPushButton(QStringLiteral("Pause"), this)),
+      refreshTimer_(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Bus Monitor"));
     resize(InitialWidth, InitialHeight);
     table_->setModel(model_);
+    table_->setItemDelegate(new FrameCellDelegate(ColumnCount, table_));
     table_->setAccessibleName(QStringLiteral("Frames"));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -131,13 +145,23 @@ BusMonitorWindow::BusMonitorWindow(FrameLog& log, QWidget* parent)
     layout->addWidget(table_);
     connect(pause_, &QPushButton::toggled, this, [this](bool paused) {
         if (!paused)
-            LogChanged();
+            Refresh();
     });
+    refreshTimer_->setSingleShot(true);
+    refreshTimer_->setInterval(RefreshInterval);
+    connect(refreshTimer_, &QTimer::timeout, this, &BusMonitorWindow::Refresh);
     table_->scrollToBottom();
 }
 
 void BusMonitorWindow::LogChanged()
 {
+    if (!refreshTimer_->isActive())
+        refreshTimer_->start();
+}
+
+void BusMonitorWindow::Refresh()
+{
+    refreshTimer_->stop();
     if (pause_->isChecked())
         return;
     QScrollBar* bar = table_->verticalScrollBar();

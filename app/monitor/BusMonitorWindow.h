@@ -8,17 +8,25 @@
 
 #include <QWidget>
 
+#include <chrono>
+
 class FrameTableModel;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 class BusMonitorWindow : public QWidget {
     Q_OBJECT
 public:
     BusMonitorWindow(FrameLog& log, QWidget* parent = nullptr);
 
-    // The log has new frames.
+    // The log has new frames: the table takes them at its next refresh (RefreshInterval).
     void LogChanged();
+    // The table takes the log's new frames at most this often: a person reads no faster, and
+    // each refresh repaints every row in sight.
+    static constexpr std::chrono::milliseconds RefreshInterval{1000};
+    // Takes the log's new frames now; the benchmark times it.
+    void Refresh();
 
     int RowCount() const;
     // One row as Copy and Save write it.
@@ -33,4 +41,5 @@ private:
     FrameTableModel* model_;
     QTableView* table_;
     QPushButton* pause_;
+    QTimer* refreshTimer_;
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr double WheelStepDegrees = 15 * 8;   // one notch of a common wheel, in eighths of a degree
@@ -26,12 +27,18 @@ class CurveItem : public QGraphicsItem {
 public:
     explicit CurveItem(QGraphicsItem* parent) : QGraphicsItem(parent) {}
 
-    void Set(std::vector<QPolygonF> lines, const QRectF& area)
+    // `changed`: the only part of the plot where the picture differs from the last one (the
+    // newest piece of the curve, when the axes stayed); the whole plot when not given.
+    void Set(std::vector<QPolygonF> lines, const QRectF& area, const std::optional<QRectF>& changed)
     {
-        prepareGeometryChange();
         lines_ = std::move(lines);
-        area_ = area;
-        update();
+        if (area != area_ || !changed) {
+            prepareGeometryChange();
+            area_ = area;
+            update();
+        } else if (!changed->isEmpty()) {
+            update(*changed);
+        }
     }
     QRectF boundingRect() const override { return area_; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
@@ -71,18 +78,27 @@ TrendChart::TrendChart(GaugeId quantity, QWidget* parent)
     item_ = new CurveItem(nullptr);
     chart->scene()->addItem(item_);
     item_->setZValue(chart->zValue() + 1);
-    connect(chart, &QChart::plotAreaChanged, this, [this] { Place(); });
+    connect(chart, &QChart::plotAreaChanged, this, [this] { Place(std::nullopt); });
 }
 
 void TrendChart::Show(const Curve& curve, double fromMs, double toMs)
 {
-    curve_ = curve;
+    toMs = std::max(toMs, fromMs + 1);
+    const bool sameStretch = fromMs == fromMs_ && toMs == toMs_;
+    const std::size_t unchanged = FirstDifference(curve_, curve);
+    const Curve previous = std::exchange(curve_, curve);
     fromMs_ = fromMs;
-    toMs_ = std::max(toMs, fromMs + 1);
+    toMs_ = toMs;
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(fromMs_)),
                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(toMs_)));
-    FitValueAxis();
-    Place();
+    if (FitValueAxis() || !sameStretch) {
+        Place(std::nullopt);
+        return;
+    }
+    // The same axes: only the points from the first that differs (and the line into it) move.
+    const std::size_t from = unchanged > 0 ? unchanged - 1 : 0;
+    const QRectF moved = PixelBounds(previous, from).united(PixelBounds(curve_, from));
+    Place(moved.isNull() ? QRectF() : moved.adjusted(-1, -1, 1, 1));
 }
 
 int TrendChart::PlotColumns() const
@@ -90,7 +106,7 @@ int TrendChart::PlotColumns() const
     return std::max(1, static_cast<int>(chart()->plotArea().width()));
 }
 
-void TrendChart::FitValueAxis()
+bool TrendChart::FitValueAxis()
 {
     double low = 0;
     double high = 0;
@@ -103,7 +119,7 @@ void TrendChart::FitValueAxis()
         any = true;
     }
     if (!any)
-        return;
+        return false;
     if (high - low < 1e-9) {
         low -= FlatCurveMargin;
         high += FlatCurveMargin;
@@ -113,17 +129,34 @@ void TrendChart::FitValueAxis()
     const double shownLow = valueAxis_->min();
     const double shownHigh = valueAxis_->max();
     if (low >= shownLow && high <= shownHigh && (high - low) * 2 > shownHigh - shownLow)
-        return;
+        return false;
     valueAxis_->setRange(low, high);
     valueAxis_->applyNiceNumbers();
+    return true;
 }
 
-void TrendChart::Place()
+PlotMapping TrendChart::Mapping() const
 {
     const QRectF area = chart()->plotArea();
-    const double spanMs = toMs_ - fromMs_;
     const double low = valueAxis_->min();
     const double spanValue = std::max(valueAxis_->max() - low, 1e-12);
+    return {area.left(), area.width() / (toMs_ - fromMs_), fromMs_, area.bottom(), area.height() / spanValue, low};
+}
+
+QRectF TrendChart::PixelBounds(const Curve& curve, std::size_t from) const
+{
+    const PlotMapping map = Mapping();
+    QRectF bounds;
+    for (std::size_t i = from; i < curve.size(); ++i) {
+        if (!IsGap(curve[i]))
+            bounds = bounds.united(QRectF(map(curve[i]), QSizeF(1, 1)));
+    }
+    return bounds;
+}
+
+void TrendChart::Place(const std::optional<QRectF>& changed)
+{
+    const PlotMapping map = Mapping();
     std::vector<QPolygonF> lines;
     QPolygonF line;
     for (const CurvePoint& p : curve_) {
@@ -133,12 +166,11 @@ void TrendChart::Place()
             line = QPolygonF();
             continue;
         }
-        line << QPointF(area.left() + (p.timeMs - fromMs_) / spanMs * area.width(),
-                        area.bottom() - (p.value - low) / spanValue * area.height());
+        line << map(p);
     }
     if (!line.isEmpty())
         lines.push_back(std::move(line));
-    item_->Set(std::move(lines), area);
+    item_->Set(std::move(lines), chart()->plotArea(), changed);
 }
 
 double TrendChart::TimeAt(double x) const

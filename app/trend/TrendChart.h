@@ -11,6 +11,21 @@
 
 #include <optional>
 
+// From a curve's point to the plot's pixels.
+struct PlotMapping {
+    double left;
+    double pixelsPerMs;
+    double fromMs;
+    double bottom;
+    double pixelsPerUnit;
+    double low;
+
+    QPointF operator()(const CurvePoint& p) const
+    {
+        return {left + (p.timeMs - fromMs) * pixelsPerMs, bottom - (p.value - low) * pixelsPerUnit};
+    }
+};
+
 class QDateTimeAxis;
 class QValueAxis;
 class CurveItem;
@@ -39,8 +54,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void FitValueAxis();
-    void Place();
+    // Whether the value axis took a new range.
+    bool FitValueAxis();
+    PlotMapping Mapping() const;
+    // The pixels that the points [from, end) of `curve` cover (a null rectangle: none).
+    QRectF PixelBounds(const Curve& curve, std::size_t from) const;
+    // Hands the curve to the plot; `changed` as CurveItem takes it.
+    void Place(const std::optional<QRectF>& changed);
     double TimeAt(double x) const;
 
     QDateTimeAxis* timeAxis_;

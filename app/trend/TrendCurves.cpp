@@ -139,3 +139,15 @@ TrendCurveSet MakeTrendCurves(const TrendStore& store, TrendStore::Time from, Tr
     }
     return curves;
 }
+
+std::size_t FirstDifference(const Curve& a, const Curve& b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const bool same = a[i].timeMs == b[i].timeMs &&
+                          (IsGap(a[i]) ? IsGap(b[i]) : !IsGap(b[i]) && a[i].value == b[i].value);
+        if (!same)
+            return i;
+    }
+    return common;
+}

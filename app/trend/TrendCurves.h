@@ -28,3 +28,7 @@ inline bool IsGap(const CurvePoint& point)
 {
     return point.value != point.value;
 }
+
+// The first index at which two curves differ (a gap equals a gap at the same time), or the
+// shorter one's size when one begins the other: a redraw need only paint from there on.
+std::size_t FirstDifference(const Curve& a, const Curve& b);

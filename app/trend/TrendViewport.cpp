@@ -8,9 +8,17 @@ void TrendViewport::SetSession(Time first, Time last)
     last_ = last;
 }
 
+TrendViewport::Span TrendViewport::Step() const
+{
+    return std::max(span_ / StepsPerSpan, Span(1));
+}
+
 TrendViewport::Time TrendViewport::LatestEnd() const
 {
-    return std::max(last_, EarliestEnd());
+    const Span step = Step();
+    const auto sinceEpoch = std::chrono::ceil<Span>(last_.time_since_epoch());
+    const Time steppedLast{(sinceEpoch + step - Span(1)) / step * step};
+    return std::max(steppedLast, EarliestEnd());
 }
 
 TrendViewport::Time TrendViewport::To() const

@@ -2,6 +2,9 @@
 // Which stretch of the session the trend shows: `Span()` long (ten minutes at first), ending at
 // the newest reading while it follows the session, or anywhere in it once the user zoomed or
 // panned back. A session shorter than the span fills the stretch from its left edge.
+// While following, the end moves in steps of a sixtieth of the span (10 s of 10 minutes), on
+// whole multiples of the step: between steps the axes stay as they are and only the newest
+// piece of each curve is drawn, and the time labels fall on round times.
 // Plain data for one thread (the GUI's).
 #include <chrono>
 
@@ -12,6 +15,7 @@ public:
     static constexpr Span DefaultSpan{std::chrono::minutes(10)};
     static constexpr Span MinSpan{std::chrono::seconds(10)};
     static constexpr Span MaxSpan{std::chrono::hours(25)};
+    static constexpr int StepsPerSpan = 60;
 
     // The session's first and newest sample.
     void SetSession(Time first, Time last);
@@ -28,9 +32,11 @@ public:
     Span CurrentSpan() const { return span_; }
     Time From() const { return To() - span_; }
     Time To() const;
-    // The ends the stretch can take: from the first sample + span to the newest.
+    // The ends the stretch can take: from the first sample + span to the step at or after the
+    // newest.
     Time EarliestEnd() const { return first_ + span_; }
     Time LatestEnd() const;
+    Span Step() const;
 
 private:
     Time first_{};

@@ -7,9 +7,12 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 using namespace std::chrono;
@@ -28,6 +31,8 @@ constexpr std::array<SpanChoice, 5> SpanChoices{{
 constexpr int DefaultSpanChoice = 1;
 constexpr int InitialWidth = 760;
 constexpr int InitialHeight = 720;
+// A trend of minutes or hours shows nothing new faster; the gauges show the present moment.
+constexpr milliseconds MinFollowInterval{1000};
 
 double Ms(TrendStore::Time t)
 {
@@ -44,10 +49,12 @@ constexpr int ScrollStepSeconds = 1;
 } // namespace
 
 TrendWindow::TrendWindow(const TrendStore& store, QWidget* parent)
-    : QWidget(parent, Qt::Window), store_(store), state_(QStringLiteral("stopped"))
+    : QWidget(parent, Qt::Window), store_(store), state_(QStringLiteral("stopped")), redrawTimer_(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Trend"));
     resize(InitialWidth, InitialHeight);
+    redrawTimer_->setSingleShot(true);
+    connect(redrawTimer_, &QTimer::timeout, this, &TrendWindow::Redraw);
     BuildControls();
 }
 
@@ -86,7 +93,14 @@ void TrendWindow::BuildControls()
     scroll_ = new QScrollBar(Qt::Horizontal, this);
     scroll_->setAccessibleName(QStringLiteral("Position in the session"));
     layout->addWidget(scroll_);
-    status_ = new QLabel(this);
+    // A read-only line that looks like a label: its text changes with every reading, and a
+    // label would lay the whole window out again each time.
+    status_ = new QLineEdit(this);
+    status_->setReadOnly(true);
+    status_->setFrame(false);
+    QPalette palette = status_->palette();
+    palette.setBrush(QPalette::Base, palette.brush(QPalette::Window));
+    status_->setPalette(palette);
     status_->setAccessibleName(QStringLiteral("Trend status"));
     layout->addWidget(status_);
 
@@ -97,7 +111,11 @@ void TrendWindow::BuildControls()
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int value) {
         if (settingScroll_)
             return;
-        viewport_.ShowEndingAt(viewport_.EarliestEnd() + seconds(value));
+        // The bar counts whole seconds; its right end is the newest reading, and follows it.
+        if (value == scroll_->maximum())
+            viewport_.Follow();
+        else
+            viewport_.ShowEndingAt(viewport_.EarliestEnd() + seconds(value));
         ScheduleRedraw();
     });
     UpdateStatus();
@@ -105,7 +123,17 @@ void TrendWindow::BuildControls()
 
 void TrendWindow::StoreChanged()
 {
-    ScheduleRedraw();
+    UpdateStatus();
+    if (redrawTimer_->isActive())
+        return;
+    const auto sinceLast = duration_cast<milliseconds>(steady_clock::now() - lastRedraw_);
+    redrawTimer_->start(std::max(FollowInterval() - sinceLast, milliseconds(0)));
+}
+
+milliseconds TrendWindow::FollowInterval() const
+{
+    const auto column = viewport_.CurrentSpan() / charts_[0]->PlotColumns();
+    return std::max(MinFollowInterval, duration_cast<milliseconds>(column));
 }
 
 void TrendWindow::SetState(const QString& state)
@@ -116,10 +144,7 @@ void TrendWindow::SetState(const QString& state)
 
 void TrendWindow::ScheduleRedraw()
 {
-    if (redrawPending_)
-        return;
-    redrawPending_ = true;
-    QTimer::singleShot(0, this, [this] { Redraw(); });
+    redrawTimer_->start(0);
 }
 
 void TrendWindow::showEvent(QShowEvent* event)
@@ -130,7 +155,8 @@ void TrendWindow::showEvent(QShowEvent* event)
 
 void TrendWindow::Redraw()
 {
-    redrawPending_ = false;
+    redrawTimer_->stop();
+    lastRedraw_ = steady_clock::now();
     UpdateStatus();
     if (store_.Size() == 0)
         return;

@@ -11,11 +11,13 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
+class QLineEdit;
 class QScrollBar;
+class QTimer;
 class TrendChart;
 
 class TrendWindow : public QWidget {
@@ -23,7 +25,8 @@ class TrendWindow : public QWidget {
 public:
     TrendWindow(const TrendStore& store, QWidget* parent = nullptr);
 
-    // The store has changed: redraw (once, however many changes came meanwhile).
+    // The store has changed: the status at once, the charts at the pace the stretch shown needs
+    // (once however many readings came meanwhile).
     void StoreChanged();
     // "measuring", "stopped" or "failed".
     void SetState(const QString& state);
@@ -33,12 +36,16 @@ public:
     QString StatusText() const;
     // Draws now; the benchmark times it.
     void Redraw();
+    // New readings redraw the charts at most this often: once a second, or once the newest has
+    // moved by a column of the plot where a column is longer.
+    std::chrono::milliseconds FollowInterval() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
+    // At the next turn of the event loop: the user moved the stretch.
     void ScheduleRedraw();
     void UpdateScrollBar();
     void UpdateStatus();
@@ -49,8 +56,9 @@ private:
     std::array<QCheckBox*, GaugeCount> shown_{};
     QComboBox* span_ = nullptr;
     QScrollBar* scroll_ = nullptr;
-    QLabel* status_ = nullptr;
+    QLineEdit* status_ = nullptr;
     QString state_;
-    bool redrawPending_ = false;
+    QTimer* redrawTimer_ = nullptr;
+    std::chrono::steady_clock::time_point lastRedraw_{};
     bool settingScroll_ = false;
 };

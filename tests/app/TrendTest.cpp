@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace std::chrono;
 using Time = TrendStore::Time;
@@ -169,4 +170,54 @@ TEST(TrendViewport, FollowsTheNewestThenZoomsAndPansWithinTheSession)
     EXPECT_EQ(view.CurrentSpan(), TrendViewport::MaxSpan);
     view.SetSpan(milliseconds(1));
     EXPECT_EQ(view.CurrentSpan(), TrendViewport::MinSpan);
+}
+
+TEST(TrendViewport, FollowingMovesTheEndInStepsOnRoundTimes)
+{
+    struct Row {
+        const char* name;
+        milliseconds newest;   // after T0, a whole minute
+        milliseconds end;
+    };
+    const std::vector<Row> rows = {
+        {"the step after the newest", minutes(60) + milliseconds(500), minutes(60) + seconds(10)},
+        {"the axes stay until the newest passes the step", minutes(60) + milliseconds(9999),
+         minutes(60) + seconds(10)},
+        {"a reading on a step ends there", minutes(60) + seconds(10), minutes(60) + seconds(10)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TrendViewport view;
+        view.SetSession(T0, T0 + row.newest);
+        EXPECT_EQ(view.Step(), seconds(10));
+        EXPECT_EQ(view.To(), T0 + row.end);
+        EXPECT_EQ(view.From(), T0 + row.end - minutes(10));
+    }
+    TrendViewport day;
+    day.SetSpan(hours(24));
+    day.SetSession(T0, T0 + hours(30) + minutes(1));
+    EXPECT_EQ(day.To(), T0 + hours(30) + minutes(24)) << "steps of 24 minutes";
+}
+
+TEST(TrendCurves, FirstDifferenceFindsWhereARedrawMustPaintFrom)
+{
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+    const Curve drawn{{0, 1}, {500, 2}, {1000, gap}, {1500, 3}};
+    struct Row {
+        const char* name;
+        Curve next;
+        std::size_t first;
+    };
+    const std::vector<Row> rows = {
+        {"the same curve", drawn, 4},
+        {"a point more", {{0, 1}, {500, 2}, {1000, gap}, {1500, 3}, {2000, 4}}, 4},
+        {"the last column's value moved", {{0, 1}, {500, 2}, {1000, gap}, {1500, 5}}, 3},
+        {"a gap is not a value", {{0, 1}, {500, 2}, {1000, 7}, {1500, 3}}, 2},
+        {"the same value at another time", {{0, 1}, {600, 2}, {1000, gap}, {1500, 3}}, 1},
+        {"shorter", {{0, 1}}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FirstDifference(drawn, row.next), row.first);
+    }
 }

@@ -225,7 +225,7 @@ TEST_F(WindowTools, TheMonitorsRowsAreTheModulesFramesByteForByte)
     ButtonOf(*window, "Clear Energy")->click();
     ASSERT_TRUE(WaitIdle(*window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->RowCount() == 2 * static_cast<int>(sim.ReceivedRequests().size()); },
-                                2000));
+                                5000));
 
     SimulatedModule module(SimulatedModule::Clock::now());
     module.SetScriptedReadings(values);
