@@ -3,7 +3,9 @@
 // and time to the shown window. The program runs in a child process of its own; this process
 // holds the module and a tap on the line between them.
 //
-// Usage: bench_measuring [--seconds N]      (N seconds of measuring, 60 by default)
+// Usage: bench_measuring [--seconds N] [--with-windows]
+//   N seconds of measuring, 60 by default; --with-windows: with the Trend and the Bus Monitor
+//   open, holding a day of reads, as after a day of measuring.
 #include "app/MeasurementLoop.h"
 #include "bench/Figures.h"
 #include "bench/LineTap.h"
@@ -31,6 +33,8 @@ constexpr std::chrono::seconds DefaultMeasuring{60};
 constexpr unsigned long MaxMeasuringSeconds = 24 * 3600;
 // Start-up, choosing the port and ending the measuring, on a busy machine.
 constexpr std::chrono::seconds ProgramOverhead{30};
+// Feeding a day of reads to the open windows, on a busy machine.
+constexpr std::chrono::seconds HistoryOverhead{180};
 constexpr double PeriodToleranceMs = 5;
 constexpr std::size_t MeasurementRequestBytes = 8;  // address, function, start, count, CRC
 constexpr std::size_t MinimumIntervals = 2;
@@ -38,6 +42,7 @@ constexpr std::size_t Percentile95 = 95;
 constexpr const char* SelfPath = "/proc/self/exe";
 constexpr const char* ProgramRole = "--program";  // internal: this binary as the program
 constexpr const char* SecondsOption = "--seconds";
+constexpr const char* WindowsOption = "--with-windows";
 
 // One exchange on the wire plus the loop's pause: 33 bytes at 10 bits each, then 500 ms.
 Milliseconds TargetPeriod()
@@ -104,7 +109,7 @@ void PrepareProgramEnvironment(const LineTap& tap)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 
-int RunBench(std::chrono::seconds measuring)
+int RunBench(std::chrono::seconds measuring, BesideWindows windows)
 {
     ModuleSimulator sim(SimulatorOptions{"", BaudRate, true});
     if (!sim.Start()) {
@@ -117,19 +122,22 @@ int RunBench(std::chrono::seconds measuring)
         return EXIT_FAILURE;
     }
     PrepareProgramEnvironment(tap);
-    std::printf("measuring for %lld s at %d baud, paced module\n",
-                static_cast<long long>(measuring.count()), BaudRate);
+    std::printf("measuring for %lld s at %d baud, paced module%s\n", static_cast<long long>(measuring.count()),
+                BaudRate, windows == BesideWindows::Open ? ", trend and bus monitor open" : "");
     std::fflush(stdout);
 
     const auto startedAt = Clock::now();
-    SpawnedProcess program({SelfPath, ProgramRole,
-                            std::to_string(startedAt.time_since_epoch().count()),
-                            std::to_string(measuring.count())});
+    std::vector<std::string> programArgs{SelfPath, ProgramRole, std::to_string(startedAt.time_since_epoch().count()),
+                                         std::to_string(measuring.count())};
+    if (windows == BesideWindows::Open)
+        programArgs.push_back(WindowsOption);
+    SpawnedProcess program(programArgs);
     if (!program.Started()) {
         std::fprintf(stderr, "bench_measuring: cannot start the program\n");
         return EXIT_FAILURE;
     }
-    const int programResult = program.Wait(measuring + ProgramOverhead);
+    const int programResult =
+        program.Wait(measuring + ProgramOverhead + (windows == BesideWindows::Open ? HistoryOverhead : std::chrono::seconds(0)));
     tap.Stop();
     if (programResult == SpawnedProcess::NotExited)
         std::printf("the program did not end by itself  FAIL\n");
@@ -139,7 +147,7 @@ int RunBench(std::chrono::seconds measuring)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_measuring [--seconds N]\n");
+    std::fprintf(stderr, "usage: bench_measuring [--seconds N] [--with-windows]\n");
     return EXIT_FAILURE;
 }
 } // namespace
@@ -147,13 +155,22 @@ int Usage()
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    std::chrono::seconds::rep seconds = DefaultMeasuring.count();
-    if (args.size() == 3 && args[0] == ProgramRole) {
+    if (args.size() >= 3 && args[0] == ProgramRole) {
         const Clock::time_point startedAt{Clock::duration{std::stoll(args[1])}};
-        return RunMeasuringProgram(argc, argv, startedAt, std::chrono::seconds{std::stoll(args[2])});
+        const bool open = args.size() == 4 && args[3] == WindowsOption;
+        return RunMeasuringProgram(argc, argv, startedAt, std::chrono::seconds{std::stoll(args[2])},
+                                   open ? BesideWindows::Open : BesideWindows::Closed);
     }
-    if (!args.empty() && (args.size() != 2 || args[0] != SecondsOption ||
-                          !ParseArgumentInto(args[1], 1, MaxMeasuringSeconds, seconds)))
-        return Usage();
-    return RunBench(std::chrono::seconds{seconds});
+    std::chrono::seconds::rep seconds = DefaultMeasuring.count();
+    BesideWindows windows = BesideWindows::Closed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == WindowsOption && windows == BesideWindows::Closed)
+            windows = BesideWindows::Open;
+        else if (args[i] == SecondsOption && i + 1 < args.size() &&
+                 ParseArgumentInto(args[i + 1], 1, MaxMeasuringSeconds, seconds))
+            ++i;
+        else
+            return Usage();
+    }
+    return RunBench(std::chrono::seconds{seconds}, windows);
 }

@@ -3,9 +3,11 @@
 #include "app/CMERIDOXVevoziApp.h"
 #include "app/CMERIDOXVevoziDlg.h"
 #include "bench/Figures.h"
+#include "bench/SimulatedDay.h"
 #include "dialogs/CComSetDlg.h"
 #include "tests/support/FindWidget.h"
 
+#include <QAction>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTest>
@@ -30,6 +32,7 @@ constexpr int ShowLimitMs = 10000;
 constexpr int WorkerEndLimitMs = 5000;
 constexpr int DialogPollMs = 10;
 constexpr double KbPerMb = 1024;
+constexpr std::size_t ReadsPerLook = 120;   // the event loop runs after every minute of history fed
 
 // Notes when the window first came on screen, as its expose event arrives.
 class ExposeClock : public QObject {
@@ -130,14 +133,33 @@ std::optional<Milliseconds> ShowWindow(CMERIDOXVevoziDlg& window, Clock::time_po
     }
     return *exposeClock.ExposedAt() - startedAt;
 }
+
+// "Trend…" and "Bus Monitor…" from the window's menu, then a day of reads in them.
+void OpenBesideWindows(CMERIDOXVevoziDlg& window)
+{
+    for (QAction* action : window.Tools().Actions()) {
+        if (action->text().startsWith(QStringLiteral("Trend")) || action->text().startsWith(QStringLiteral("Bus Monitor")))
+            action->trigger();
+    }
+    const auto start = Clock::now();
+    SimulatedDay().Feed(window.Tools(), std::chrono::hours(24), ReadsPerLook);
+    std::printf("trend and bus monitor open, a day of reads fed in %.1f s (%zu samples kept)\n",
+                std::chrono::duration<double>(Clock::now() - start).count(), window.Tools().Store().Size());
+    std::fflush(stdout);
+}
 } // namespace
 
-int RunMeasuringProgram(int& argc, char** argv, Clock::time_point startedAt, std::chrono::seconds measuring)
+int RunMeasuringProgram(int& argc, char** argv, Clock::time_point startedAt, std::chrono::seconds measuring,
+                        BesideWindows windows)
 {
     CMERIDOXVevoziApp app(argc, argv);
     CMERIDOXVevoziDlg window;
     const std::optional<Milliseconds> shown = ShowWindow(window, startedAt);
-    if (!shown || !ChooseComPort(window) || !Press(window, "Start Measure"))
+    if (!shown || !ChooseComPort(window))
+        return EXIT_FAILURE;
+    if (windows == BesideWindows::Open)
+        OpenBesideWindows(window);
+    if (!Press(window, "Start Measure"))
         return EXIT_FAILURE;
     const double cpuPercent = MeasureCpuPercent(measuring);
     if (!Press(window, "Exit Measure") ||
