@@ -1,5 +1,7 @@
 #include "app/trend/TrendChart.h"
 
+#include "app/trend/TrendScale.h"
+
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -18,6 +20,7 @@ constexpr double WheelStepDegrees = 15 * 8;   // one notch of a common wheel, in
 constexpr double ZoomPerNotch = 0.8;
 constexpr double FlatCurveMargin = 1.0;       // a curve that never moves gets +-1 unit around it
 constexpr int TimeTicks = 6;
+constexpr int ValueTicks = 5;
 constexpr int ChartMinimumHeight = 110;
 } // namespace
 
@@ -68,6 +71,9 @@ TrendChart::TrendChart(GaugeId quantity, QWidget* parent)
                                     : QStringLiteral("%1 (%2)").arg(QString::fromUtf8(settings.caption), units));
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 2, 4, 2));
+    // Square corners: six charts stacked look tidier so, and a rounded background is an
+    // antialiased path to fill on every full redraw.
+    chart->setBackgroundRoundness(0);
     timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
     timeAxis_->setTickCount(TimeTicks);
     chart->addAxis(timeAxis_, Qt::AlignBottom);
@@ -130,8 +136,9 @@ bool TrendChart::FitValueAxis()
     const double shownHigh = valueAxis_->max();
     if (low >= shownLow && high <= shownHigh && (high - low) * 2 > shownHigh - shownLow)
         return false;
-    valueAxis_->setRange(low, high);
-    valueAxis_->applyNiceNumbers();
+    const AxisScale scale = NiceScale(low, high, ValueTicks);
+    valueAxis_->setTickCount(scale.ticks);
+    valueAxis_->setRange(scale.low, scale.high);
     return true;
 }
 

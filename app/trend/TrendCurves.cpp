@@ -12,18 +12,40 @@ double TimeMs(TrendStore::Time time)
     return std::chrono::duration<double, std::milli>(time.time_since_epoch()).count();
 }
 
+// Rounded down to the clock's tick, never later than `ms`.
+TrendStore::Time AtMs(double ms)
+{
+    return TrendStore::Time{} +
+           std::chrono::duration_cast<TrendStore::Time::duration>(std::chrono::duration<double, std::milli>(ms));
+}
+
 void LiftLine(Curve& curve, double timeMs)
 {
     if (!curve.empty() && !IsGap(curve.back()))
         curve.push_back({timeMs, Gap});
 }
 
+// A reading's six quantities as the module counts them, and what one count is in the trend's
+// units: a column compares counts and converts only the two it keeps.
+using Counts = std::array<uint32_t, GaugeCount>;
+constexpr std::array<double, GaugeCount> CountsPerUnit{10, 1000, 10, 1, 10, 100};
+
+Counts CountsOf(const MeasurementValues& v)
+{
+    return {v.voltage, v.current, v.power, v.energy, v.frequency, v.powerFactor};
+}
+
+double InUnits(uint32_t counts, std::size_t quantity)
+{
+    return counts / CountsPerUnit[quantity];
+}
+
 // One column's lowest and highest answered reading of one quantity, and when each came.
 struct Extremes {
-    double low = 0;
-    double high = 0;
-    double lowMs = 0;
-    double highMs = 0;
+    uint32_t low = 0;
+    uint32_t high = 0;
+    TrendStore::Time lowAt;
+    TrendStore::Time highAt;
 };
 
 // One column of samples on its way to the curves.
@@ -31,28 +53,32 @@ class Column {
 public:
     void Take(const TrendSample& sample)
     {
-        const double ms = TimeMs(sample.time);
         const bool answered = sample.kind == TrendSample::Kind::Answered;
         if (!any_)
             startsLifted_ = !answered;
         any_ = true;
         endsLifted_ = !answered;
-        liftMs_ = ms;
+        liftAt_ = sample.time;
         if (!answered)
             return;
+        const Counts counts = CountsOf(sample.values);
+        if (!answered_) {
+            for (std::size_t q = 0; q < GaugeCount; ++q)
+                extremes_[q] = {counts[q], counts[q], sample.time, sample.time};
+            answered_ = true;
+            return;
+        }
         for (std::size_t q = 0; q < GaugeCount; ++q) {
-            const double v = TrendValue(sample.values, static_cast<GaugeId>(q));
             Extremes& e = extremes_[q];
-            if (!answered_ || v < e.low) {
-                e.low = v;
-                e.lowMs = ms;
+            if (counts[q] < e.low) {
+                e.low = counts[q];
+                e.lowAt = sample.time;
             }
-            if (!answered_ || v > e.high) {
-                e.high = v;
-                e.highMs = ms;
+            if (counts[q] > e.high) {
+                e.high = counts[q];
+                e.highAt = sample.time;
             }
         }
-        answered_ = true;
     }
 
     void FlushInto(TrendCurveSet& curves)
@@ -62,16 +88,18 @@ public:
         for (std::size_t q = 0; q < GaugeCount; ++q) {
             Curve& curve = curves[q];
             if (startsLifted_)
-                LiftLine(curve, liftMs_);
+                LiftLine(curve, TimeMs(liftAt_));
             if (answered_) {
                 const Extremes& e = extremes_[q];
-                const bool lowFirst = e.lowMs <= e.highMs;
-                curve.push_back(lowFirst ? CurvePoint{e.lowMs, e.low} : CurvePoint{e.highMs, e.high});
-                if (e.lowMs != e.highMs)
-                    curve.push_back(lowFirst ? CurvePoint{e.highMs, e.high} : CurvePoint{e.lowMs, e.low});
+                const CurvePoint low{TimeMs(e.lowAt), InUnits(e.low, q)};
+                const CurvePoint high{TimeMs(e.highAt), InUnits(e.high, q)};
+                const bool lowFirst = e.lowAt <= e.highAt;
+                curve.push_back(lowFirst ? low : high);
+                if (e.lowAt != e.highAt)
+                    curve.push_back(lowFirst ? high : low);
             }
             if (endsLifted_)
-                LiftLine(curve, liftMs_);
+                LiftLine(curve, TimeMs(liftAt_));
         }
         *this = Column{};
     }
@@ -81,22 +109,15 @@ private:
     bool answered_ = false;
     bool startsLifted_ = false;
     bool endsLifted_ = false;
-    double liftMs_ = 0;
+    TrendStore::Time liftAt_;
     std::array<Extremes, GaugeCount> extremes_{};
 };
 } // namespace
 
-double TrendValue(const MeasurementValues& v, GaugeId quantity)
+double TrendValue(const MeasurementValues& values, GaugeId quantity)
 {
-    switch (quantity) {
-    case GaugeId::Voltage: return v.voltage / 10.0;
-    case GaugeId::Current: return v.current / 1000.0;
-    case GaugeId::Power: return v.power / 10.0;
-    case GaugeId::Energy: return static_cast<double>(v.energy);
-    case GaugeId::Frequency: return v.frequency / 10.0;
-    case GaugeId::PowerFactor: return v.powerFactor / 100.0;
-    }
-    return Gap;
+    const auto q = static_cast<std::size_t>(quantity);
+    return InUnits(CountsOf(values)[q], q);
 }
 
 const char* TrendUnits(GaugeId quantity)
@@ -121,14 +142,19 @@ TrendCurveSet MakeTrendCurves(const TrendStore& store, TrendStore::Time from, Tr
     const double columnMs = std::max(TimeMs(to) - fromMs, 1.0) / static_cast<double>(columns);
     Column column;
     long long current = std::numeric_limits<long long>::min();
+    TrendStore::Time columnEnd = TrendStore::Time::min();   // at or before where the current column ends
     for (std::size_t i = first; i < end; ++i) {
         const TrendSample& sample = store.At(i);
-        const long long index =
-            eachSample ? static_cast<long long>(i)
-                       : static_cast<long long>(std::floor((TimeMs(sample.time) - fromMs) / columnMs));
-        if (index != current) {
-            column.FlushInto(curves);
-            current = index;
+        // Samples come in time order: a column's index is worked out only where one ends.
+        if (eachSample || sample.time >= columnEnd) {
+            const long long index =
+                eachSample ? static_cast<long long>(i)
+                           : static_cast<long long>(std::floor((TimeMs(sample.time) - fromMs) / columnMs));
+            columnEnd = AtMs(fromMs + static_cast<double>(index + 1) * columnMs);
+            if (index != current) {
+                column.FlushInto(curves);
+                current = index;
+            }
         }
         column.Take(sample);
     }

@@ -36,11 +36,6 @@ void TrendStore::Push(const TrendSample& sample)
     oldest_ = (oldest_ + 1) % capacity_;
 }
 
-const TrendSample& TrendStore::At(std::size_t index) const
-{
-    return ring_[(oldest_ + index) % ring_.size()];
-}
-
 std::size_t TrendStore::FirstAtOrAfter(Time when) const
 {
     std::size_t low = 0;

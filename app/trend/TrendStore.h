@@ -32,8 +32,13 @@ public:
     void AddBreak(Time when);
 
     std::size_t Size() const { return count_; }
-    // 0 is the oldest kept sample.
-    const TrendSample& At(std::size_t index) const;
+    // 0 is the oldest kept sample. Inline, with a subtraction instead of a division: a redraw
+    // of the whole day reads every sample.
+    const TrendSample& At(std::size_t index) const
+    {
+        const std::size_t slot = oldest_ + index;
+        return ring_[slot < ring_.size() ? slot : slot - ring_.size()];
+    }
     // The first index whose time is `when` or later (Size() when none is).
     std::size_t FirstAtOrAfter(Time when) const;
 

@@ -2,6 +2,7 @@
 // for failed reads and stops, never values; at most two points a column), and the stretch
 // shown (follow, zoom, pan).
 #include "app/trend/TrendCurves.h"
+#include "app/trend/TrendScale.h"
 #include "app/trend/TrendViewport.h"
 
 #include <gtest/gtest.h>
@@ -219,5 +220,31 @@ TEST(TrendCurves, FirstDifferenceFindsWhereARedrawMustPaintFrom)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(FirstDifference(drawn, row.next), row.first);
+    }
+}
+
+TEST(TrendScale, TheValueAxisEndsOnRoundTicks)
+{
+    struct Row {
+        const char* name;
+        double low, high;
+        AxisScale scale;
+    };
+    const std::vector<Row> rows = {
+        {"volts", 228.3, 231.9, {228, 232, 5}},
+        {"a tenth of a volt apart: ticks of 0.02", 230.0, 230.1, {230, 230.1, 6}},
+        {"amperes", 3.55, 5.21, {3.5, 5.5, 5}},
+        {"watts across a thousand", 642.2, 1255.8, {600, 1400, 5}},
+        {"a flat curve with its margin", 49.0, 51.0, {49, 51, 5}},
+        {"energy in the ten thousands: ticks of 200", 10012, 10987, {10000, 11000, 6}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const AxisScale scale = NiceScale(row.low, row.high, 5);
+        EXPECT_NEAR(scale.low, row.scale.low, 1e-9);
+        EXPECT_NEAR(scale.high, row.scale.high, 1e-9);
+        EXPECT_EQ(scale.ticks, row.scale.ticks);
+        EXPECT_LE(scale.low, row.low);
+        EXPECT_GE(scale.high, row.high);
     }
 }
