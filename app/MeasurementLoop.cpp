@@ -7,6 +7,14 @@
 #include "modbus/ModbusStatus.h"
 #include "transport/PortFailureText.h"
 
+#include <sys/prctl.h>
+
+namespace {
+// The pause is the turn's clock: the kernel's default timer slack would let it run up to
+// 50 us long on top of the wake-up. 1 ns is the least there is (0 means the default).
+constexpr unsigned long PauseTimerSlackNs = 1;
+} // namespace
+
 MeasurementLoop::MeasurementLoop(CModBusRtu& master, const PortSettings& settings,
                                  const MeasuringFlag& measuring, IMainView& view)
     : master_(master), settings_(settings), measuring_(measuring), view_(view)
@@ -15,6 +23,7 @@ MeasurementLoop::MeasurementLoop(CModBusRtu& master, const PortSettings& setting
 
 MeasuringEnd MeasurementLoop::Run()
 {
+    ::prctl(PR_SET_TIMERSLACK, PauseTimerSlackNs);
     OpenPortSession session(master_, settings_);
     if (!session.IsOpen()) {
         view_.ShowFailure(msg::OpenFailed, session.FailureDetails());

@@ -1,8 +1,9 @@
 #pragma once
-// The measuring worker's procedure: read every 500 ms while the measuring flag is set, ride
-// out a failed read by closing, waiting 1000 ms and reopening, and give up on the third
-// failure in a row. The port is closed on every way out. Clearing the flag ends the loop once
-// the exchange under way is over: the pauses end at once.
+// The measuring worker's procedure: while the measuring flag is set, read, then pause 500 ms
+// counted from the end of the exchange (a turn is the exchange plus 500 ms); ride out a failed
+// read by closing, waiting 1000 ms and reopening, and give up on the third failure in a row.
+// The port is closed on every way out. Clearing the flag ends the loop once the exchange under
+// way is over: the pauses end at once.
 #include "app/IMainView.h"
 #include "app/MeasuringFlag.h"
 #include "app/PortSettings.h"

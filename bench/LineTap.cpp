@@ -112,8 +112,10 @@ void LineTap::Run()
 
 void LineTap::NoteHostBytes(Clock::time_point now)
 {
-    if (requestStarts_.empty() || now - lastHostByte_ > RequestGap)
+    if (requestStarts_.empty() || now - lastHostByte_ > RequestGap) {
         requestStarts_.push_back(now);
+        replyEnds_.emplace_back();
+    }
     lastHostByte_ = now;
 }
 
@@ -124,6 +126,8 @@ void LineTap::NoteModuleBytes(Clock::time_point now)
     if (sameReply)
         longestReplySilence_ = std::max(longestReplySilence_, now - lastModuleByte_);
     lastModuleByte_ = now;
+    if (!replyEnds_.empty())
+        replyEnds_.back() = now;
 }
 
 bool LineTap::Pass(int from, int to)

@@ -3,7 +3,7 @@
 // at once, both ways, and notes when each request from the program reached it: the module's
 // own view of the program's timing, taken without touching the module.
 //
-// Threads: Start and Stop belong to one controlling thread; RequestStarts is read after Stop.
+// Threads: Start and Stop belong to one controlling thread; what it noted is read after Stop.
 #include "tools/sim/UniqueFd.h"
 #include "tools/sim/WakePipe.h"
 
@@ -30,6 +30,9 @@ public:
     const std::string& HostPath() const { return hostPath_; }
     // When each request began, oldest first.
     const std::vector<Clock::time_point>& RequestStarts() const { return requestStarts_; }
+    // For each request, when the last byte from the module after it passed; a default
+    // time_point where none came.
+    const std::vector<Clock::time_point>& ReplyEnds() const { return replyEnds_; }
     // The longest silence inside one reply as the program got it: the module's pacing and the
     // tap's own delays together.
     Clock::duration LongestReplySilence() const { return longestReplySilence_; }
@@ -51,6 +54,7 @@ private:
 
     // Tap thread only, until Stop.
     std::vector<Clock::time_point> requestStarts_;
+    std::vector<Clock::time_point> replyEnds_;
     Clock::time_point lastHostByte_{};
     Clock::time_point lastModuleByte_{};
     Clock::duration longestReplySilence_{};

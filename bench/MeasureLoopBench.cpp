@@ -35,7 +35,8 @@ constexpr unsigned long MaxMeasuringSeconds = 24 * 3600;
 constexpr std::chrono::seconds ProgramOverhead{30};
 // Feeding a day of reads to the open windows, on a busy machine.
 constexpr std::chrono::seconds HistoryOverhead{180};
-constexpr double PeriodToleranceMs = 5;
+constexpr double MedianToleranceMs = 0.5;   // the usual turn
+constexpr double PeriodToleranceMs = 5;     // every turn
 constexpr std::size_t MeasurementRequestBytes = 8;  // address, function, start, count, CRC
 constexpr std::size_t MinimumIntervals = 2;
 constexpr std::size_t Percentile95 = 95;
@@ -44,12 +45,24 @@ constexpr const char* ProgramRole = "--program";  // internal: this binary as th
 constexpr const char* SecondsOption = "--seconds";
 constexpr const char* WindowsOption = "--with-windows";
 
-// One exchange on the wire plus the loop's pause: 33 bytes at 10 bits each, then 500 ms.
-Milliseconds TargetPeriod()
+// One exchange on the wire: 33 bytes at 10 bits each.
+Milliseconds WireTime()
 {
     const std::size_t wireBytes =
         MeasurementRequestBytes + modbus::ReadReplyLength(modbus::MeasurementRegisterCount);
-    return LineTime(wireBytes, BaudRate) + MeasurementLoop::TurnPause;
+    return LineTime(wireBytes, BaudRate);
+}
+
+// The exchange, then the loop's pause.
+Milliseconds TargetPeriod()
+{
+    return WireTime() + MeasurementLoop::TurnPause;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 std::vector<double> PeriodsMs(const std::vector<Clock::time_point>& starts)
@@ -87,9 +100,34 @@ bool ReportRegularPeriods(std::vector<double> periods)
     const double maxDeviation = std::max(target - periods.front(), periods.back() - target);
     std::printf("read period: min %.2f ms, 95th percentile %.2f ms, max %.2f ms\n", periods.front(),
                 periods[periods.size() * Percentile95 / 100], periods.back());
-    bool pass = ReportWithin("read period, median", median, target, PeriodToleranceMs, "ms");
+    bool pass = ReportWithin("read period, median", median, target, MedianToleranceMs, "ms");
     pass &= ReportAtMost("read period, max deviation", maxDeviation, PeriodToleranceMs, "ms");
     return pass;
+}
+
+// Where the regular turns went, as the line saw them: the module's part (a request until the
+// last byte of its reply: the wire time and the simulator's own lateness) and the program's
+// (that byte until the next request: seeing the reply's end, the pause, the next write).
+void ReportTurnParts(const LineTap& tap)
+{
+    const std::vector<Clock::time_point>& starts = tap.RequestStarts();
+    const std::vector<Clock::time_point>& replyEnds = tap.ReplyEnds();
+    std::vector<double> module;
+    std::vector<double> program;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        const Clock::time_point replyEnd = replyEnds[i - 1];
+        const bool retry = IsRetry(Milliseconds(starts[i] - starts[i - 1]).count());
+        if (replyEnd == Clock::time_point{} || retry)
+            continue;
+        module.push_back(Milliseconds(replyEnd - starts[i - 1]).count());
+        program.push_back(Milliseconds(starts[i] - replyEnd).count());
+    }
+    if (module.empty())
+        return;
+    std::printf("turn parts, medians: module %.2f ms (wire time %.2f ms), "
+                "program %.2f ms (pause %.0f ms)\n",
+                Median(module), WireTime().count(), Median(program),
+                Milliseconds(MeasurementLoop::TurnPause).count());
 }
 
 bool ReportPeriods(const LineTap& tap)
@@ -97,6 +135,7 @@ bool ReportPeriods(const LineTap& tap)
     const std::vector<double> periods = PeriodsMs(tap.RequestStarts());
     std::printf("reads seen by the module: %zu\n", tap.RequestStarts().size());
     const bool retriesPass = ReportRetries(periods, tap);
+    ReportTurnParts(tap);
     return ReportRegularPeriods(periods) && retriesPass;
 }
 

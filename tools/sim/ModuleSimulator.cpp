@@ -5,11 +5,15 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
 constexpr std::size_t ReadChunkBytes = 256;
 constexpr int NoTimeout = -1;
+// A paced reply is timed byte by byte; the kernel's default slack (50 us) would make each byte
+// late by that much more than a wake-up costs. 1 ns is the least there is (0 means the default).
+constexpr unsigned long PacingTimerSlackNs = 1;
 } // namespace
 
 ModuleSimulator::ModuleSimulator(SimulatorOptions options)
@@ -85,6 +89,8 @@ void ModuleSimulator::CloseLine()
 
 void ModuleSimulator::Run()
 {
+    if (options_.paceLine)
+        ::prctl(PR_SET_TIMERSLACK, PacingTimerSlackNs);
     const int gapMs = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(FrameGap(options_.baudRate)).count());
     while (!stopRequested_) {
