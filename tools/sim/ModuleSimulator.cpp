@@ -99,17 +99,19 @@ void ModuleSimulator::Run()
         // After an unplug the master is -1, which poll() skips: only a stop can come.
         pollfd fds[2] = {{wake_.ReadFd(), POLLIN, 0}, {pty_.MasterFd(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, framer_.HasPartialFrame() ? gapMs : NoTimeout);
+        // A reply's timing starts when its request is here, not when we are done with it.
+        const Clock::time_point arrivedAt = Clock::now();
         if (ready < 0 && errno != EINTR)
             break;
         if (ready == 0) {
             if (auto frame = framer_.Silence())
-                HandleFrame(*frame);
+                HandleFrame(*frame, arrivedAt);
             continue;
         }
         if (fds[0].revents & POLLIN)
             wake_.Drain();
         if (fds[1].revents & POLLIN)
-            ReadLine();
+            ReadLine(arrivedAt);
         else if (fds[1].revents & (POLLHUP | POLLERR))
             CloseLine();  // the line broke under us; nothing more will come
     }
@@ -117,17 +119,17 @@ void ModuleSimulator::Run()
     CloseLine();
 }
 
-void ModuleSimulator::ReadLine()
+void ModuleSimulator::ReadLine(Clock::time_point arrivedAt)
 {
     uint8_t bytes[ReadChunkBytes];
     const ssize_t n = ::read(pty_.MasterFd(), bytes, sizeof bytes);
     if (n <= 0)
         return;  // EAGAIN or EINTR: nothing after all
     for (const Frame& frame : framer_.Push(bytes, static_cast<std::size_t>(n)))
-        HandleFrame(frame);
+        HandleFrame(frame, arrivedAt);
 }
 
-void ModuleSimulator::HandleFrame(const Frame& request)
+void ModuleSimulator::HandleFrame(const Frame& request, Clock::time_point arrivedAt)
 {
     if (!HasValidCrc(request))
         return;
@@ -139,7 +141,7 @@ void ModuleSimulator::HandleFrame(const Frame& request)
         log_.Record(request);
         reply = Reply(request);
     }
-    Transmit(reply, request.size());
+    Transmit(reply, request.size(), arrivedAt);
 }
 
 LineReply ModuleSimulator::Reply(const Frame& request)
@@ -150,10 +152,11 @@ LineReply ModuleSimulator::Reply(const Frame& request)
     return Spoil(fault, module_.Answer(request, Clock::now()));
 }
 
-void ModuleSimulator::Transmit(const LineReply& reply, std::size_t requestBytes)
+void ModuleSimulator::Transmit(const LineReply& reply, std::size_t requestBytes,
+                               Clock::time_point arrivedAt)
 {
     const int baud = options_.baudRate;
-    auto start = Clock::now() + reply.delay;
+    auto start = arrivedAt + reply.delay;
     if (!options_.paceLine) {
         if (PauseUntil(start))
             WriteToLine(reply.bytes.data(), reply.bytes.size());

@@ -70,10 +70,10 @@ public:
 
 private:
     void Run();
-    void ReadLine();
-    void HandleFrame(const Frame& request);
+    void ReadLine(Clock::time_point arrivedAt);
+    void HandleFrame(const Frame& request, Clock::time_point arrivedAt);
     LineReply Reply(const Frame& request);
-    void Transmit(const LineReply& reply, std::size_t requestBytes);
+    void Transmit(const LineReply& reply, std::size_t requestBytes, Clock::time_point arrivedAt);
     bool PauseUntil(Clock::time_point until);
     void WriteToLine(const uint8_t* bytes, std::size_t count);
     void CloseLine();
