@@ -1,14 +1,14 @@
 // The measuring as a technician runs it, against the simulated module at the real line speed:
 // the period between two reads as the module sees it, and the program's CPU use, peak memory
 // and time to the shown window. The program runs in a child process of its own; this process
-// holds the module and a tap on the line between them.
+// holds the module, which notes when requests and replies cross the line.
 //
 // Usage: bench_measuring [--seconds N] [--with-windows]
 //   N seconds of measuring, 60 by default; --with-windows: with the Trend and the Bus Monitor
 //   open, holding a day of reads, as after a day of measuring.
 #include "app/MeasurementLoop.h"
 #include "bench/Figures.h"
-#include "bench/LineTap.h"
+#include "bench/LineClock.h"
 #include "bench/MeasuringProgram.h"
 #include "bench/SpawnedProcess.h"
 #include "modbus/ModbusProtocol.h"
@@ -79,11 +79,11 @@ bool IsRetry(double periodMs)
     return periodMs > TargetPeriod().count() + Milliseconds(MeasurementLoop::ReopenPause).count() / 2;
 }
 
-bool ReportRetries(const std::vector<double>& periods, const LineTap& tap)
+bool ReportRetries(const std::vector<double>& periods, const LineClock& line)
 {
     const auto retries = std::count_if(periods.begin(), periods.end(), IsRetry);
     std::printf("longest silence inside a reply: %.2f ms (the program ends a read after %d ms)\n",
-                Milliseconds(tap.LongestReplySilence()).count(), CSerial::ReadIntervalTimeoutMs);
+                Milliseconds(line.LongestReplySilence()).count(), CSerial::ReadIntervalTimeoutMs);
     return ReportAtMost("turns after a failed read", static_cast<double>(retries), 0, "");
 }
 
@@ -105,13 +105,13 @@ bool ReportRegularPeriods(std::vector<double> periods)
     return pass;
 }
 
-// Where the regular turns went, as the line saw them: the module's part (a request until the
-// last byte of its reply: the wire time and the simulator's own lateness) and the program's
-// (that byte until the next request: seeing the reply's end, the pause, the next write).
-void ReportTurnParts(const LineTap& tap)
+// Where the regular turns went, as the module saw them: its own part (a request until the last
+// byte of its reply: the wire time and the simulator's lateness) and the program's (that byte
+// until the next request: the line both ways, seeing the reply's end, the pause, the write).
+void ReportTurnParts(const LineClock& line)
 {
-    const std::vector<Clock::time_point>& starts = tap.RequestStarts();
-    const std::vector<Clock::time_point>& replyEnds = tap.ReplyEnds();
+    const std::vector<Clock::time_point>& starts = line.RequestStarts();
+    const std::vector<Clock::time_point>& replyEnds = line.ReplyEnds();
     std::vector<double> module;
     std::vector<double> program;
     for (std::size_t i = 1; i < starts.size(); ++i) {
@@ -130,37 +130,34 @@ void ReportTurnParts(const LineTap& tap)
                 Milliseconds(MeasurementLoop::TurnPause).count());
 }
 
-bool ReportPeriods(const LineTap& tap)
+bool ReportPeriods(const LineClock& line)
 {
-    const std::vector<double> periods = PeriodsMs(tap.RequestStarts());
-    std::printf("reads seen by the module: %zu\n", tap.RequestStarts().size());
-    const bool retriesPass = ReportRetries(periods, tap);
-    ReportTurnParts(tap);
+    const std::vector<double> periods = PeriodsMs(line.RequestStarts());
+    std::printf("reads seen by the module: %zu\n", line.RequestStarts().size());
+    const bool retriesPass = ReportRetries(periods, line);
+    ReportTurnParts(line);
     return ReportRegularPeriods(periods) && retriesPass;
 }
 
 // The program finds the module through COM1 and shows its window headless unless a display
 // is there.
-void PrepareProgramEnvironment(const LineTap& tap)
+void PrepareProgramEnvironment(const ModuleSimulator& sim)
 {
-    ::setenv(ComPortEnvironmentName(MeasuringPort).c_str(), tap.HostPath().c_str(), 1);
+    ::setenv(ComPortEnvironmentName(MeasuringPort).c_str(), sim.DevicePath().c_str(), 1);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 
 int RunBench(std::chrono::seconds measuring, BesideWindows windows)
 {
+    LineClock line;
     ModuleSimulator sim(SimulatorOptions{"", BaudRate, true});
+    sim.SetLineObserver(&line);
     if (!sim.Start()) {
         std::fprintf(stderr, "bench_measuring: simulator: %s\n", sim.Error().c_str());
         return EXIT_FAILURE;
     }
-    LineTap tap;
-    if (!tap.Start(sim.SlavePath())) {
-        std::fprintf(stderr, "bench_measuring: tap: %s\n", tap.Error().c_str());
-        return EXIT_FAILURE;
-    }
-    PrepareProgramEnvironment(tap);
+    PrepareProgramEnvironment(sim);
     std::printf("measuring for %lld s at %d baud, paced module%s\n", static_cast<long long>(measuring.count()),
                 BaudRate, windows == BesideWindows::Open ? ", trend and bus monitor open" : "");
     std::fflush(stdout);
@@ -177,10 +174,10 @@ int RunBench(std::chrono::seconds measuring, BesideWindows windows)
     }
     const int programResult =
         program.Wait(measuring + ProgramOverhead + (windows == BesideWindows::Open ? HistoryOverhead : std::chrono::seconds(0)));
-    tap.Stop();
+    sim.Stop();
     if (programResult == SpawnedProcess::NotExited)
         std::printf("the program did not end by itself  FAIL\n");
-    const bool periodsPass = ReportPeriods(tap);
+    const bool periodsPass = ReportPeriods(line);
     return programResult == EXIT_SUCCESS && periodsPass ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 

@@ -125,6 +125,8 @@ void ModuleSimulator::ReadLine(Clock::time_point arrivedAt)
     const ssize_t n = ::read(pty_.MasterFd(), bytes, sizeof bytes);
     if (n <= 0)
         return;  // EAGAIN or EINTR: nothing after all
+    if (observer_ != nullptr)
+        observer_->Received(bytes, static_cast<std::size_t>(n));
     for (const Frame& frame : framer_.Push(bytes, static_cast<std::size_t>(n)))
         HandleFrame(frame, arrivedAt);
 }
@@ -195,12 +197,15 @@ void ModuleSimulator::WriteToLine(const uint8_t* bytes, std::size_t count)
     std::size_t sent = 0;
     while (sent < count) {
         const ssize_t n = ::write(pty_.MasterFd(), bytes + sent, count - sent);
-        if (n > 0)
+        if (n > 0) {
+            if (observer_ != nullptr)
+                observer_->Sent(bytes + sent, static_cast<std::size_t>(n));
             sent += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
+        } else if (n < 0 && errno == EINTR) {
             continue;
-        else
+        } else {
             return;  // nobody reads and the line is full, or it is gone: the bytes are lost
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tools/sim/SimulatedModule.h"
 #include "tools/sim/SimulatorPty.h"
 #include "tools/sim/WakePipe.h"
+#include "transport/LineObserver.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -46,6 +47,10 @@ public:
     const std::string& LinkPath() const { return linkPath_; }
     // What the host should open: the link when there is one, else the slave.
     const std::string& DevicePath() const { return linkPath_.empty() ? slavePath_ : linkPath_; }
+    // Sees the bytes the module takes from the line (Received) and puts on it (Sent), each piece
+    // as its system call moved it, on the simulator's thread. Set while not running; nullptr
+    // removes it.
+    void SetLineObserver(LineObserver* observer) { observer_ = observer; }
 
     // Misbehaviour on purpose; one fault at a time, the latest replaces the one before.
     void SetFault(const Fault& fault);
@@ -84,6 +89,7 @@ private:
     std::string linkPath_;
 
     // Simulator thread only, between Start and Stop.
+    LineObserver* observer_ = nullptr;
     SimulatorPty pty_;
     WakePipe wake_;
     RequestFramer framer_;
