@@ -1,9 +1,10 @@
 // The simulator as a serial line: reopened by the host, requests cut by length and silence,
-// paced like a real line, published under a stable name, unplugged.
+// paced like a real line and shown to a line observer, published under a stable name, unplugged.
 #include "modbus/CModBusRtu.h"
 #include "tests/tools/SimulatorFixture.h"
 #include "tests/tools/TempDirectory.h"
 #include "transport/ComPortName.h"
+#include "transport/LineObserver.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -89,6 +90,54 @@ TEST_F(PacedSimulatorLine, TakesAsLongAsTheRealLine)
     EXPECT_LT(first.size(), MeasurementReplyBytes) << "a paced reply comes byte by byte";
     EXPECT_GE(elapsed, milliseconds(270));
     EXPECT_LT(elapsed, milliseconds(1000));
+}
+
+// What a line observer was shown, with when: the simulator's thread writes, the test reads
+// after the simulator stopped.
+class RecordingLineObserver : public LineObserver {
+public:
+    struct Piece {
+        steady_clock::time_point at;
+        Bytes bytes;
+    };
+    void Sent(const uint8_t* bytes, std::size_t count) override { Note(sent, bytes, count); }
+    void Received(const uint8_t* bytes, std::size_t count) override { Note(received, bytes, count); }
+
+    static Bytes Joined(const std::vector<Piece>& pieces)
+    {
+        Bytes all;
+        for (const Piece& p : pieces)
+            all.insert(all.end(), p.bytes.begin(), p.bytes.end());
+        return all;
+    }
+
+    std::vector<Piece> sent;
+    std::vector<Piece> received;
+
+private:
+    static void Note(std::vector<Piece>& pieces, const uint8_t* bytes, std::size_t count)
+    {
+        pieces.push_back(Piece{steady_clock::now(), Bytes(bytes, bytes + count)});
+    }
+};
+
+TEST(SimulatorLineObserver, SeesTheRequestTakenAndTheReplySentAtLineSpeed)
+{
+    // At 1200 baud the request and the reply take 275 ms on the line: the last reply byte
+    // cannot go out sooner after the request came in.
+    RecordingLineObserver observer;
+    ModuleSimulator sim(SimulatorOptions{"", 1200, true});
+    sim.SetLineObserver(&observer);
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    HostLine host(sim.DevicePath());
+    ASSERT_TRUE(host.Send(ReadMeasurement));
+    const Bytes reply = host.Collect(milliseconds(3000), milliseconds(300));
+    sim.Stop();
+    ASSERT_EQ(reply.size(), MeasurementReplyBytes);
+    EXPECT_EQ(RecordingLineObserver::Joined(observer.received), ReadMeasurement);
+    EXPECT_EQ(RecordingLineObserver::Joined(observer.sent), reply);
+    EXPECT_EQ(observer.sent.size(), MeasurementReplyBytes) << "a paced reply goes out byte by byte";
+    EXPECT_GE(observer.sent.back().at - observer.received.front().at, milliseconds(270));
 }
 
 class PublishedSimulator : public ::testing::Test {
