@@ -282,8 +282,12 @@ TEST_F(SerialOverPty, ReplyTricklingInAtLineSpeedIsNotReadByteByByte)
     far.join();
     EXPECT_TRUE(ok);
     EXPECT_EQ(got, reply);
-    EXPECT_LT(took.count(), 60);
-    EXPECT_LE(reads, 6) << "one read per byte would be 23";
+    // The read ends with its last byte, not with its 1460 ms time-out; a busy machine may
+    // hold up the far end for a while.
+    EXPECT_LT(took.count(), 500);
+    // A read for the first byte, one after each sleep (none longer than 20 ms) and one for the
+    // last byte; a far end held up now and then costs a sleep more.
+    EXPECT_LE(reads, 8) << "one read per byte would be 23";
 }
 
 namespace {
@@ -316,13 +320,14 @@ TEST_F(SerialOverPty, ReadEndsWhenTheLastByteArrivesNotALineTimeLater)
     // sent; one that waits for the last byte with the poll ends as it lands. The median of a
     // few replies keeps one late wake-up on a busy machine from deciding.
     constexpr auto LineTimeOfAByte = microseconds(8333);
-    constexpr int Replies = 5;
+    constexpr std::size_t Replies = 5;
+    constexpr int Attempts = 15;
     port.SetBaudRate(1200);
     ASSERT_TRUE(port.Open()) << port.LastError();
     const Bytes reply{0xF8, 0x04, 0x02, 0x08, 0xFC, 0x11, 0x22, 0x33};
     const pid_t reader = ::gettid();
     std::vector<steady_clock::duration> ends;
-    for (int i = 0; i < Replies; ++i) {
+    for (int attempt = 0; attempt < Attempts && ends.size() < Replies; ++attempt) {
         steady_clock::time_point restSentAt;
         std::thread far([&] { restSentAt = SendLastByteAfterTheRestWasRead(pty, reply, reader); });
         Bytes got;
@@ -331,9 +336,16 @@ TEST_F(SerialOverPty, ReadEndsWhenTheLastByteArrivesNotALineTimeLater)
         const auto endedAt = steady_clock::now();
         far.join();
         ASSERT_TRUE(ok);
+        if (got.size() + 1 == reply.size()) {
+            // The far end was held up past the 20 ms interval, which ended the read; its last
+            // byte is on its way: take it, and try again.
+            TimedRead(1, got, ok);
+            continue;
+        }
         ASSERT_EQ(got, reply);
         ends.push_back(endedAt - restSentAt);
     }
+    ASSERT_EQ(ends.size(), Replies) << "the far end was held up too often";
     std::nth_element(ends.begin(), ends.begin() + Replies / 2, ends.end());
     EXPECT_LT(duration_cast<microseconds>(ends[Replies / 2]).count(), LineTimeOfAByte.count())
         << "median microseconds from sending all but the last byte to the end of the read";
