@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+// The name the program has always given its application object.
 class CMERIDOXVevoziApp : public QApplication {
     Q_OBJECT
 public:

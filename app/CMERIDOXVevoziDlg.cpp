@@ -37,29 +37,31 @@ const QString GaugeToolTip = QStringLiteral(
     "\nRight-click the window (or press the Menu key) for the menu:\n"
     "Trend… (Ctrl+T), Record to CSV… (Ctrl+R), Bus Monitor… (Ctrl+B), About vevozi… (F1)");
 
+// The window's layout as it has always been. The number after each place is the control's
+// number in that layout, by which comments elsewhere also name it.
 struct GaugePlace {
     DuRect gauge;
     DuRect caption;
 };
 // In the order of GaugeId.
 constexpr std::array<GaugePlace, GaugeCount> GaugePlaces{{
-    {{13, 15, 100, 32}, {54, 48, 57, 8}},
-    {{121, 15, 104, 32}, {162, 47, 60, 8}},
-    {{13, 66, 100, 32}, {53, 99, 56, 8}},
-    {{121, 66, 104, 32}, {162, 99, 59, 8}},
-    {{13, 116, 100, 32}, {54, 149, 56, 8}},
-    {{121, 116, 104, 32}, {156, 148, 68, 8}},
+    {{13, 15, 100, 32}, {54, 48, 57, 8}},      // voltage gauge 1000
+    {{121, 15, 104, 32}, {162, 47, 60, 8}},    // current gauge 1001
+    {{13, 66, 100, 32}, {53, 99, 56, 8}},      // power gauge 1004
+    {{121, 66, 104, 32}, {162, 99, 59, 8}},    // energy gauge 1005
+    {{13, 116, 100, 32}, {54, 149, 56, 8}},    // frequency gauge 1006
+    {{121, 116, 104, 32}, {156, 148, 68, 8}},  // power factor gauge 1007
 }};
 
-constexpr DuRect CancelPlace{246, 142, 50, 14};
-constexpr DuRect OperateAreaPlace{237, 3, 68, 160};
-constexpr DuRect DisplayAreaPlace{7, 3, 224, 160};
-constexpr DuRect ClearEnergyPlace{246, 56, 50, 14};
-constexpr DuRect SetParametersPlace{246, 77, 50, 14};
-constexpr DuRect CalibratePlace{246, 99, 50, 14};
-constexpr DuRect SetParameterInPlace{246, 121, 50, 14};
-constexpr DuRect MeasurePlace{246, 35, 50, 14};
-constexpr DuRect SetComPlace{246, 14, 50, 14};
+constexpr DuRect CancelPlace{246, 142, 50, 14};          // 2
+constexpr DuRect OperateAreaPlace{237, 3, 68, 160};      // 1027
+constexpr DuRect DisplayAreaPlace{7, 3, 224, 160};       // 1026
+constexpr DuRect ClearEnergyPlace{246, 56, 50, 14};      // 3
+constexpr DuRect SetParametersPlace{246, 77, 50, 14};    // 4
+constexpr DuRect CalibratePlace{246, 99, 50, 14};        // 6
+constexpr DuRect SetParameterInPlace{246, 121, 50, 14};  // 7, hidden
+constexpr DuRect MeasurePlace{246, 35, 50, 14};          // 1002, Start/Exit Measure
+constexpr DuRect SetComPlace{246, 14, 50, 14};           // 1003
 } // namespace
 
 QString CMERIDOXVevoziDlg::BaseTitle()

@@ -23,13 +23,15 @@ class QPushButton;
 class ValueDisplay;
 struct CommandContext;
 
+// The name the program has always given its main window.
 class CMERIDOXVevoziDlg : public QDialog, public IMainView {
     Q_OBJECT
 public:
     explicit CMERIDOXVevoziDlg(QWidget* parent = nullptr);
     ~CMERIDOXVevoziDlg() override;
 
-    // Buttons 1003, 1002, 3, 4, 6 and 2, and the hidden 7 with them.
+    // Set COM Port (1003), Start/Exit Measure (1002), Clear Energy (3), Set Parameters (4),
+    // Calibrate (6) and Cancel (2), and the hidden Set Parameter In (7) with them.
     void EnableButtons(bool enable);
 
     void OnSetComPort();

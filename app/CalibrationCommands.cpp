@@ -1,6 +1,5 @@
 #include "app/CalibrationCommands.h"
 
-#include "app/FailureDetails.h"
 #include "app/InternalConversion.h"
 #include "app/Messages.h"
 #include "app/OpenPortSession.h"

@@ -1,6 +1,5 @@
 #include "app/MeterCommands.h"
 
-#include "app/FailureDetails.h"
 #include "app/Messages.h"
 #include "app/OpenPortSession.h"
 #include "app/ParameterConversion.h"

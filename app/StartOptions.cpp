@@ -1,6 +1,8 @@
 #include "app/StartOptions.h"
 
 #include "Version.h"
+#include "dialogs/ComPortRange.h"
+#include "transport/DeviceName.h"
 
 #include <QCommandLineParser>
 
@@ -13,6 +15,12 @@ QString HelpText(const QCommandLineParser& parser)
     // the usage line is ours, the rest the parser's.
     return QStringLiteral("Usage: %1 [options]\n\n").arg(QLatin1String(ProgramName)) +
            parser.helpText().section(QLatin1Char('\n'), 1);
+}
+
+// Text from the command line as it may be shown on a terminal: escaped as device paths are.
+QString Shown(const QString& text)
+{
+    return QString::fromStdString(PrintableDeviceName(text.toStdString()));
 }
 
 StartOptions Refused(const QString& text)
@@ -40,21 +48,23 @@ StartOptions ParseStartOptions(const QStringList& arguments)
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
     const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Open the COM Port setting dialog on COM<N> (1 to 12) instead of COM1."),
+                                  QStringLiteral("Open the COM Port setting dialog on COM<N> (%1 to %2) instead of COM1.")
+                                      .arg(FirstComPort)
+                                      .arg(LastComPort),
                                   QStringLiteral("N"));
     QCommandLineOption platform(QStringLiteral("platform"), QStringLiteral("Qt's platform plugin."), QStringLiteral("name"));
     platform.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({help, version, port, platform});
 
     if (!parser.parse(arguments))
-        return Refused(parser.errorText());
+        return Refused(Shown(parser.errorText()));
     if (parser.isSet(help))
         return {StartOptions::Action::ShowHelp, std::nullopt, {}, HelpText(parser)};
     if (parser.isSet(version))
         return {StartOptions::Action::ShowVersion, std::nullopt, {},
                 QStringLiteral("%1 %2\n").arg(QLatin1String(ProgramName), QLatin1String(VevoziVersion))};
     if (!parser.positionalArguments().isEmpty())
-        return Refused(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+        return Refused(QStringLiteral("Unexpected argument '%1'.").arg(Shown(parser.positionalArguments().first())));
 
     StartOptions start;
     start.platform = parser.value(platform);
@@ -65,7 +75,7 @@ StartOptions ParseStartOptions(const QStringList& arguments)
             return Refused(QStringLiteral("--port takes a COM port number from %1 to %2, not '%3'.")
                                .arg(FirstComPort)
                                .arg(LastComPort)
-                               .arg(parser.value(port)));
+                               .arg(Shown(parser.value(port))));
         start.preselectedPort = static_cast<uint8_t>(portNumber);
     }
     return start;

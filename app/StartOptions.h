@@ -7,9 +7,6 @@
 #include <cstdint>
 #include <optional>
 
-constexpr uint8_t FirstComPort = 1;
-constexpr uint8_t LastComPort = 12;   // the COM dialog offers COM1 to COM12
-
 struct StartOptions {
     enum class Action { RunWindow, ShowHelp, ShowVersion, Refuse };
     Action action = Action::RunWindow;

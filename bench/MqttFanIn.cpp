@@ -5,10 +5,10 @@
 // Usage: bench_mqtt [--seconds S] [--readers N] [--interval MS]
 //        (defaults: 60 s, ten readers, a read every 100 ms)
 #include "bench/Figures.h"
-#include "bench/SpawnedProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/mqtt/BrokerSubscriber.h"
 #include "tests/mqtt/TestBroker.h"
-#include "tests/tools/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 #include "tools/common/ArgumentNumber.h"
 #include "tools/sim/ModuleSimulator.h"
 #include "tools/sim/UniqueFd.h"
@@ -107,7 +107,7 @@ struct Reader {
     std::string id;
     std::string outPath;
     std::string errPath;
-    std::unique_ptr<SpawnedProcess> process;
+    std::unique_ptr<ChildProcess> process;
     duration<double> cpuAtStart{0};
     duration<double> cpuAtEnd{0};
 };
@@ -143,10 +143,10 @@ int main(int argc, char** argv)
         r.errPath = dir / (r.id + ".err");
         const UniqueFd out(::open(r.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         const UniqueFd err(::open(r.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        r.process = std::make_unique<SpawnedProcess>(
+        r.process = std::make_unique<ChildProcess>(
             std::vector<std::string>{VEVOZI_READ_BINARY, "--device", r.module->DevicePath(), "--json", "--interval",
                                      std::to_string(intervalMs), "--mqtt", broker.Url(), "--mqtt-id", r.id},
-            out.Get(), err.Get());
+            std::vector<std::string>{}, ChildOutput{out.Get(), err.Get()});
     }
 
     std::this_thread::sleep_for(WarmUp);   // a benchmark's pacing, not a test's synchronisation
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
         r.process->Signal(SIGTERM);
     int exitFailures = 0;
     for (Reader& r : readers)
-        exitFailures += r.process->Wait(StopWithin) == 0 ? 0 : 1;
+        exitFailures += r.process->Finish(StopWithin).exitCode == 0 ? 0 : 1;
 
     std::size_t readings = 0;
     for (const Reader& r : readers)

@@ -4,7 +4,7 @@
 // Usage: bench_reader_soak [--minutes M] [--fault-every S] [--interval MS]
 //        (defaults: 10 minutes, a fault every 4 s, a read every 500 ms)
 #include "bench/Figures.h"
-#include "bench/SpawnedProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tools/common/ArgumentNumber.h"
 #include "tools/sim/ModuleSimulator.h"
 #include "tools/sim/UniqueFd.h"
@@ -34,12 +34,15 @@ constexpr double PeriodTolerancePercent = 0.1;
 constexpr double MemoryGrowthMb = 1.0;
 constexpr std::size_t TimeColumnWidth = 24;   // "2024-05-01T10:34:56.789Z"
 
-// One fault for one reply, in turn: each kind that spoils a reply on the line.
+// One fault for one reply, in turn: each kind that spoils a reply on the line, also the whole
+// frames with a valid CRC that still are no answer (another function, a wrong byte count) and an
+// exception with a wrong CRC.
 Fault NextFault(unsigned i)
 {
-    static constexpr std::array<std::pair<FaultKind, unsigned>, 5> Kinds{{
+    static constexpr std::array<std::pair<FaultKind, unsigned>, 8> Kinds{{
         {FaultKind::Silent, 0}, {FaultKind::ShortReply, 0}, {FaultKind::BadCrc, 0},
         {FaultKind::Exception, 4}, {FaultKind::Noise, 5},
+        {FaultKind::WrongFunction, 3}, {FaultKind::WrongByteCount, 4}, {FaultKind::BadException, 2},
     }};
     const auto& [kind, value] = Kinds[i % Kinds.size()];
     return Fault{kind, value, std::nullopt, 1u};
@@ -176,9 +179,9 @@ int main(int argc, char** argv)
     UniqueFd rowsOut(fds[1]);
     char errPath[] = "/tmp/vevozi-reader-soak-XXXXXX";
     const UniqueFd errFile(::mkstemp(errPath));
-    SpawnedProcess reader({VEVOZI_READ_BINARY, "--device", sim.DevicePath(), "--csv", "--interval",
-                           std::to_string(intervalMs)},
-                          rowsOut.Get(), errFile.Get());
+    ChildProcess reader({VEVOZI_READ_BINARY, "--device", sim.DevicePath(), "--csv", "--interval",
+                         std::to_string(intervalMs)},
+                        {}, ChildOutput{rowsOut.Get(), errFile.Get()});
     rowsOut.Reset();   // the reader's copy only, so that its end shows
     RowCounter rows(rowsIn.Get());
 
@@ -203,7 +206,7 @@ int main(int argc, char** argv)
     const long rssEnd = StatusFieldKiB(reader.Pid(), "VmRSS:");
     const long fdsEnd = OpenDescriptors(reader.Pid());
     reader.Signal(SIGTERM);
-    const int exitCode = reader.Wait(StopWithin);
+    const ProcessResult end = reader.Finish(StopWithin);
     rows.Pump(milliseconds(200));
     const std::string summary = LastLineOf(errPath);
     ::unlink(errPath);
@@ -221,7 +224,8 @@ int main(int argc, char** argv)
                          static_cast<double>(intervalMs) * PeriodTolerancePercent / 100, "ms");
     pass &= ReportAtMost("memory growth", static_cast<double>(rssEnd - rssStart) / 1024.0, MemoryGrowthMb, "MB");
     pass &= ReportAtMost("open descriptors added", static_cast<double>(fdsEnd - fdsStart), 0, "");
-    pass &= ReportAtMost("exit status on SIGTERM", exitCode, 0, "");
+    pass &= ReportAtMost("ends other than by itself with status 0 on SIGTERM",
+                         end.exited && end.exitCode == 0 ? 0 : 1, 0, "");
     std::printf("memory %ld KiB -> %ld KiB, descriptors %ld -> %ld\n", rssStart, rssEnd, fdsStart, fdsEnd);
     return pass ? EXIT_SUCCESS : EXIT_FAILURE;
 }

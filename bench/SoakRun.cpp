@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -78,12 +77,15 @@ long OpenDescriptors()
     return n;
 }
 
-// One fault for one reply, in turn: each kind the line can bring.
+// One fault for one reply, in turn: each kind the line can bring, also the whole frames with a
+// valid CRC that still are no answer (another function, a wrong byte count) and an exception
+// with a wrong CRC.
 Fault NextFault(unsigned i)
 {
-    static constexpr std::array<std::pair<FaultKind, unsigned>, 6> Kinds{{
+    static constexpr std::array<std::pair<FaultKind, unsigned>, 9> Kinds{{
         {FaultKind::Silent, 0}, {FaultKind::ShortReply, 0}, {FaultKind::BadCrc, 0},
         {FaultKind::Exception, 4}, {FaultKind::Noise, 5}, {FaultKind::Delay, 3000},
+        {FaultKind::WrongFunction, 3}, {FaultKind::WrongByteCount, 4}, {FaultKind::BadException, 2},
     }};
     const auto& [kind, value] = Kinds[i % Kinds.size()];
     return Fault{kind, value, std::nullopt, 1u};

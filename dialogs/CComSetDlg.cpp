@@ -3,18 +3,23 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include "dialogs/ComPortRange.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogFonts.h"
 #include "transport/ComPortName.h"
 
 namespace {
 
-constexpr int PortCount = 12;  // COM1 to COM12; entry n stands for port n + 1
+// Entry n of the list stands for COM(FirstComPort + n).
+int EntryOf(int port)
+{
+    return port - FirstComPort;
+}
 
 QStringList PortNames()
 {
     QStringList names;
-    for (int port = 1; port <= PortCount; ++port)
+    for (int port = FirstComPort; port <= LastComPort; ++port)
         names << QStringLiteral("COM%1").arg(port);
     return names;
 }
@@ -33,8 +38,8 @@ CComSetDlg::CComSetDlg(QWidget* parent) : QDialog(parent)
     portList_ = AddComboBox(*this, units, portCaption, {69, 17, 35, 30});
     portList_->addItems(PortNames());
     // On Linux a COM number says little: show the device each entry reaches.
-    for (int port = 1; port <= PortCount; ++port)
-        portList_->setItemData(port - 1, QString::fromStdString(ComPortDevicePath(port)), Qt::ToolTipRole);
+    for (int port = FirstComPort; port <= LastComPort; ++port)
+        portList_->setItemData(EntryOf(port), QString::fromStdString(ComPortDevicePath(port)), Qt::ToolTipRole);
     AddLabel(*this, units, portCaption, {23, 20, 43, 8});
     AddLabel(*this, units, baudCaption, {23, 47, 43, 8});
     auto* baudList = AddComboBox(*this, units, baudCaption, {69, 46, 35, 30});
@@ -53,13 +58,13 @@ void CComSetDlg::SetPortSettings(uint8_t port, uint32_t baud)
 {
     port_ = port;
     baud_ = baud;
-    portList_->setCurrentIndex(port - 1);
+    portList_->setCurrentIndex(EntryOf(port));
 }
 
 void CComSetDlg::accept()
 {
     // A port handed in outside the list leaves nothing selected; it is then handed back as it came.
     if (portList_->currentIndex() >= 0)
-        port_ = static_cast<uint8_t>(portList_->currentIndex() + 1);
+        port_ = static_cast<uint8_t>(FirstComPort + portList_->currentIndex());
     QDialog::accept();
 }

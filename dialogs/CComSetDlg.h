@@ -6,6 +6,7 @@
 
 class QComboBox;
 
+// The name the program has always given its COM port dialog.
 class CComSetDlg : public QDialog {
     Q_OBJECT
 public:

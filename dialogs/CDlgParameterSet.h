@@ -9,6 +9,7 @@
 
 class QLineEdit;
 
+// The name the program has always given its parameters dialog.
 class CDlgParameterSet : public QDialog {
     Q_OBJECT
 public:

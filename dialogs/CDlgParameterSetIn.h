@@ -10,6 +10,7 @@
 class FieldLengthLimit;
 class QLineEdit;
 
+// The name the program has always given its internal parameters dialog.
 class CDlgParameterSetIn : public QDialog {
     Q_OBJECT
 public:

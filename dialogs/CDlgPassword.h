@@ -5,6 +5,7 @@
 
 class QLineEdit;
 
+// The name the program has always given its calibration password dialog.
 class CDlgPassword : public QDialog {
     Q_OBJECT
 public:

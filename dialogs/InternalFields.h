@@ -11,7 +11,8 @@
 
 #include "dialogs/DuRect.h"
 
-// In tab order, which is the order of the dialog's control numbers 1012 to 1023.
+// In tab order, which is the order of the fields' control numbers in the dialog's layout
+// (1012 to 1023).
 enum class InternalField : std::size_t {
     VoltageCalibration,
     CurrentCalibration,

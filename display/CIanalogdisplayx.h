@@ -11,6 +11,7 @@
 
 #include <functional>
 
+// The name the program has always given the gauges of its main window.
 class CIanalogdisplayx final : public IGauge {
 public:
     CIanalogdisplayx() = default;

@@ -12,11 +12,6 @@ constexpr int StatusCrcMismatch = -3;       // the bytes are all there but their
 constexpr int StatusUnexpectedReply = -4;   // a whole reply, but not an answer to this request
 constexpr int MinExceptionCode = 1;         // 1..255: the module refused with this exception code
 constexpr int MaxExceptionCode = 255;
-
-inline bool IsExceptionCode(int status)
-{
-    return status >= MinExceptionCode && status <= MaxExceptionCode;
-}
 } // namespace modbus
 
 // A status as a short phrase, e.g. "no reply or reply too short", "module exception code 2".

@@ -6,13 +6,12 @@
 #include "app/MeterCommands.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/app/RecordingView.h"
-#include "tests/app/SimulatorFixture.h"
+#include "tests/support/SimulatorFixture.h"
 
-#include <functional>
 #include <thread>
 
 namespace {
-class FailureDetails : public SimulatorOnCom {
+class FailureDetails : public SimulatorFixture {
 protected:
     CommandContext Context() { return CommandContext{master, PortSettings{Port, 9600}, view}; }
     std::string Location() { return "COM5 (" + sim.DevicePath() + ")"; }

@@ -6,14 +6,14 @@
 #include "app/MeterCommands.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/app/RecordingView.h"
-#include "tests/app/SimulatorFixture.h"
+#include "tests/support/SimulatorFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <chrono>
 #include <climits>
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -33,52 +33,67 @@ int DescriptorsOn(const std::string& device)
     return n;
 }
 
+// When a row's second step comes, seen from the test.
+enum class Moment {
+    RequestTaken,    // the module has the request and holds its reply back
+    FirstReading,    // a good reading was shown: the loop is in its pause
+};
+
 struct FaultCase {
     const char* name;
     std::function<void(ModuleSimulator&)> inject;       // before measuring starts
-    std::function<void(ModuleSimulator&)> meanwhile;    // while measuring, after `after`
-    milliseconds after;
+    std::function<void(ModuleSimulator&)> meanwhile;    // while measuring, at `when`
+    Moment when;
     Messages messages;            // what the user is told
     bool recovers;                // a good reading follows the fault
     milliseconds within;          // the first good reading, or the message, no later than this
 };
+
+// Far beyond a row's own time on a loaded machine, for a row that never settles.
+constexpr milliseconds SettleLimit{20000};
 
 Fault Once(FaultKind kind, unsigned value = 0)
 {
     return Fault{kind, value, std::nullopt, 1u};
 }
 
-class FaultMatrix : public SimulatorOnCom {};
+class FaultMatrix : public SimulatorFixture {};
 } // namespace
 
 TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
 {
-    // A failed exchange ends within 2.5 s (two silent reads); close, 1000 ms, reopen and the
-    // 500 ms pause follow; then a good exchange. A lost device fails at once, three times.
+    // A failed read ends within 1.04 s for a silent module (no header byte: no body read) and
+    // at once for the others; close, 1000 ms, reopen and the 500 ms pause follow, then a good
+    // exchange. A late reply is taken by the exchange after the reopen, once it comes at 3 s. A
+    // lost device fails at once, three times, with 1000 + 500 ms between. Each bound is that time
+    // plus a second and a half for a loaded machine: a read the loop would wait out once more
+    // (another silent read, a reopen that hangs) still breaks it.
     const std::vector<FaultCase> cases = {
         {"silent module", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Silent)); }, nullptr,
-         {}, {}, true, milliseconds(4600)},
+         {}, {}, true, milliseconds(4100)},
         {"short reply", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::ShortReply)); }, nullptr,
-         {}, {}, true, milliseconds(2000)},
+         {}, {}, true, milliseconds(3100)},
         {"bad CRC", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::BadCrc)); }, nullptr, {}, {},
-         true, milliseconds(2000)},
+         true, milliseconds(3000)},
         {"exception 4", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Exception, 4)); },
-         nullptr, {}, {}, true, milliseconds(2000)},
+         nullptr, {}, {}, true, milliseconds(3000)},
         {"noise before the reply", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Noise, 5)); },
-         nullptr, {}, {}, true, milliseconds(2000)},
+         nullptr, {}, {}, true, milliseconds(3000)},
         {"reply late, arriving during the next exchange",
          [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Delay, 3000)); }, nullptr, {}, {}, true,
          milliseconds(4600)},
         {"line closed mid-reply (unplugged adapter)",
          [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Delay, 2000)); },
-         [](ModuleSimulator& s) { s.Unplug(); }, milliseconds(100), {msg::ReadFailed}, false,
-         milliseconds(4000)},
+         [](ModuleSimulator& s) { s.Unplug(); }, Moment::RequestTaken, {msg::ReadFailed}, false,
+         milliseconds(4600)},
         {"device removed between turns", nullptr, [](ModuleSimulator& s) { s.Unplug(); },
-         milliseconds(200), {msg::ReadFailed}, false, milliseconds(4500)},
+         Moment::FirstReading, {msg::ReadFailed}, false, milliseconds(5000)},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ModuleSimulator rowSim;   // a fresh module and line for every row
+        // A fresh module and line for every row, behind a link of its own that goes with it.
+        TempDirectory rowFolder;
+        ModuleSimulator rowSim(LinkedIn(rowFolder));
         ASSERT_TRUE(rowSim.Start()) << rowSim.Error();
         ::setenv(ComPortEnvironmentName(Port).c_str(), rowSim.DevicePath().c_str(), 1);
         const std::string device = rowSim.SlavePath();
@@ -94,16 +109,17 @@ TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
         auto run = std::async(std::launch::async, [&] {
             MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
         });
+        auto goodReads = [&] { return view.Gauge(GaugeId::Voltage).Calls().size(); };
         if (c.meanwhile) {
-            std::this_thread::sleep_for(c.after);
+            const bool reached = c.when == Moment::RequestTaken
+                ? WaitUntil([&] { return rowSim.RequestCount(modbus::FnReadInput) > 0; }, SettleLimit)
+                : WaitUntil([&] { return goodReads() > 0; }, SettleLimit);
+            ASSERT_TRUE(reached);
             c.meanwhile(rowSim);
         }
-        auto goodReads = [&] { return view.Gauge(GaugeId::Voltage).Calls().size(); };
         auto settled = [&] { return c.recovers ? goodReads() > 0 : !view.Messages().empty(); };
-        while (!settled() && steady_clock::now() - start < c.within + milliseconds(2000))
-            std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_TRUE(WaitUntil(settled, SettleLimit));
         const auto took = duration_cast<milliseconds>(steady_clock::now() - start);
-        EXPECT_TRUE(settled());
         EXPECT_LE(took.count(), c.within.count());
         measuring = false;
         ASSERT_EQ(run.wait_for(seconds(5)), std::future_status::ready) << "no hang";

@@ -5,22 +5,21 @@
 #include "app/MeterCommands.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/app/RecordingView.h"
-#include "tests/app/SimulatorFixture.h"
+#include "tests/support/SimulatorFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <chrono>
 #include <fcntl.h>
-#include <functional>
 #include <future>
 #include <sys/file.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace std::chrono;
 using Messages = std::vector<std::string>;
 
 namespace {
-class Flows : public SimulatorOnCom {
+class Flows : public SimulatorFixture {
 protected:
     CommandContext Context() { return CommandContext{master, PortSettings{Port, 9600}, view}; }
     bool PortClosed() { return !master.Port().IsOpen(); }
@@ -29,16 +28,8 @@ protected:
     RecordingView view;
 };
 
-bool WaitFor(const std::function<bool()>& condition, int withinMs, int everyMs = 10)
-{
-    const auto deadline = steady_clock::now() + milliseconds(withinMs);
-    while (!condition()) {
-        if (steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(milliseconds(everyMs));
-    }
-    return true;
-}
+// Far beyond what a wait below takes on a loaded machine; it only ends a test that fails.
+constexpr milliseconds EventLimit{15000};
 
 } // namespace
 
@@ -47,14 +38,14 @@ TEST_F(Flows, MeasuringShowsScaledReadingsUntilTheFlagIsCleared)
     sim.SetScriptedReadings(ScriptedReading(12345, 123456));
     sim.SetAlarmMode(AlarmMode::ForcedOn);
     MeasuringFlag measuring{true};
+    const auto start = steady_clock::now();
     auto run = std::async(std::launch::async, [&] {
         MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
     });
-    std::this_thread::sleep_for(milliseconds(1200));
+    ASSERT_TRUE(WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= 3; }, EventLimit));
+    EXPECT_GE(steady_clock::now() - start, 2 * MeasurementLoop::TurnPause) << "a pause between reads";
     measuring = false;
-    ASSERT_EQ(run.wait_for(seconds(2)), std::future_status::ready);
-    EXPECT_GE(sim.RequestCount(modbus::FnReadInput), 2u);
-    EXPECT_LE(sim.RequestCount(modbus::FnReadInput), 4u) << "one read every 500 ms";
+    ASSERT_EQ(run.wait_for(EventLimit), std::future_status::ready);
     EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Voltage).Value(), 230.1);
     EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Current).Value(), 65.536);
     EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Power).Value(), 1234);
@@ -77,12 +68,12 @@ TEST_F(Flows, TurnIsTheExchangePlusHalfASecond)
     });
     std::vector<steady_clock::time_point> requests;
     for (unsigned n = 1; n <= 3; ++n) {
-        if (!WaitFor([&] { return sim.RequestCount(modbus::FnReadInput) >= n; }, 3000, 1))
+        if (!WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= n; }, EventLimit))
             break;
         requests.push_back(steady_clock::now());
     }
     measuring = false;
-    ASSERT_EQ(run.wait_for(seconds(3)), std::future_status::ready);
+    ASSERT_EQ(run.wait_for(EventLimit), std::future_status::ready);
     ASSERT_EQ(requests.size(), 3u);
     for (std::size_t i = 1; i < requests.size(); ++i) {
         const auto turn = duration_cast<milliseconds>(requests[i] - requests[i - 1]);
@@ -101,14 +92,14 @@ TEST_F(Flows, TwoFailedReadsAreRiddenOutAndTheCountStartsAgain)
         MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
     });
     // fail, 1000 ms + reopen + 500 ms, fail, again, then the good read.
-    ASSERT_TRUE(WaitFor([&] { return sim.RequestCount(modbus::FnReadInput) >= 3; }, 4000));
-    ASSERT_TRUE(WaitFor([&] { return view.Gauge(GaugeId::Power).Value() == 50.0; }, 500));
+    ASSERT_TRUE(WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= 3; }, EventLimit));
+    ASSERT_TRUE(WaitUntil([&] { return view.Gauge(GaugeId::Power).Value() == 50.0; }, EventLimit));
     sim.SetFault(Fault{FaultKind::BadCrc, 0, std::nullopt, 2});
     const unsigned before = sim.RequestCount(modbus::FnReadInput);
-    ASSERT_TRUE(WaitFor([&] { return sim.RequestCount(modbus::FnReadInput) >= before + 3; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= before + 3; }, EventLimit));
     EXPECT_TRUE(view.Messages().empty()) << "only failures in a row count";
     measuring = false;
-    ASSERT_EQ(run.wait_for(seconds(3)), std::future_status::ready);
+    ASSERT_EQ(run.wait_for(EventLimit), std::future_status::ready);
     EXPECT_TRUE(PortClosed());
 }
 
@@ -134,9 +125,9 @@ TEST_F(Flows, ExitDuringAReadFinishesThatTurnAndStops)
     auto run = std::async(std::launch::async, [&] {
         MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
     });
-    ASSERT_TRUE(WaitFor([&] { return sim.RequestCount(modbus::FnReadInput) == 1; }, 1000));
+    ASSERT_TRUE(WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) == 1; }, EventLimit));
     measuring = false;   // the reply is still on its way
-    ASSERT_EQ(run.wait_for(seconds(2)), std::future_status::ready);
+    ASSERT_EQ(run.wait_for(EventLimit), std::future_status::ready);
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 1u);
     EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Power).Value(), 77.7) << "the turn under way completes";
     EXPECT_TRUE(view.Messages().empty());

@@ -4,30 +4,17 @@
 #include "app/MeasurementLoop.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/app/RecordingView.h"
-#include "tests/app/SimulatorFixture.h"
+#include "tests/support/SimulatorFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <chrono>
 #include <future>
-#include <thread>
 
 using namespace std::chrono;
 
 namespace {
-class LoopStop : public SimulatorOnCom {
+class LoopStop : public SimulatorFixture {
 protected:
-    // Waits (polling, with a generous deadline) for `condition`.
-    template <class Condition>
-    bool WaitFor(Condition condition)
-    {
-        const auto deadline = steady_clock::now() + seconds(5);
-        while (!condition()) {
-            if (steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(milliseconds(2));
-        }
-        return true;
-    }
-
     CModBusRtu master;
     RecordingView view;
     MeasuringFlag measuring{true};
@@ -35,6 +22,8 @@ protected:
 
 // Far below what either pause would take, far above a thread's wake-up on a busy machine.
 constexpr milliseconds StopBound{400};
+// Far beyond what a wait below takes on a loaded machine; it only ends a test that fails.
+constexpr milliseconds EventLimit{15000};
 } // namespace
 
 TEST_F(LoopStop, AStopDuringTheReopenPauseEndsAtOnceWithThePortClosed)
@@ -43,8 +32,8 @@ TEST_F(LoopStop, AStopDuringTheReopenPauseEndsAtOnceWithThePortClosed)
     auto run = std::async(std::launch::async, [&] {
         return MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
     });
-    ASSERT_TRUE(WaitFor([&] { return sim.RequestCount(modbus::FnReadInput) == 1; }));
-    ASSERT_TRUE(WaitFor([&] { return !master.Port().IsOpen(); })) << "closed for the reopen";
+    ASSERT_TRUE(WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) == 1; }, EventLimit));
+    ASSERT_TRUE(WaitUntil([&] { return !master.Port().IsOpen(); }, EventLimit)) << "closed for the reopen";
     const auto stoppedAt = steady_clock::now();
     measuring = false;
     ASSERT_EQ(run.wait_for(seconds(3)), std::future_status::ready);
@@ -61,7 +50,7 @@ TEST_F(LoopStop, AStopDuringTheTurnPauseEndsAtOnce)
     auto run = std::async(std::launch::async, [&] {
         return MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
     });
-    ASSERT_TRUE(WaitFor([&] { return !view.Gauge(GaugeId::PowerFactor).Calls().empty(); }))
+    ASSERT_TRUE(WaitUntil([&] { return !view.Gauge(GaugeId::PowerFactor).Calls().empty(); }, EventLimit))
         << "the first reading shown: the pause has begun";
     const auto stoppedAt = steady_clock::now();
     measuring = false;

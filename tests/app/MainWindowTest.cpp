@@ -7,7 +7,8 @@
 #include "dialogs/CDlgPassword.h"
 #include "display/ValueDisplay.h"
 #include "modbus/ModbusProtocol.h"
-#include "tests/app/SimulatorFixture.h"
+#include "tests/app/WindowDriver.h"
+#include "tests/support/SimulatorFixture.h"
 #include "tests/support/FindWidget.h"
 #include "tests/support/MessageBoxWatcher.h"
 
@@ -22,33 +23,11 @@
 #include <functional>
 
 namespace {
-constexpr int WorkerEndMs = 8000;
-
-// Once a modal dialog of type T is up, plays `steps` on it, as the user would.
-template <class T>
-void WhenModal(std::function<void(T&)> steps)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            steps(*dialog);
-        }
-    });
-    poll->start(10);
-}
-
-QPushButton* ButtonOf(const QWidget& parent, const char* caption)
-{
-    return FindWidget<QPushButton>(parent, QString::fromUtf8(caption));
-}
-
-class MainWindow : public SimulatorOnCom {
+class MainWindow : public SimulatorFixture {
 protected:
     void SetUp() override
     {
-        SimulatorOnCom::SetUp();
+        SimulatorFixture::SetUp();
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -57,22 +36,13 @@ protected:
         // Never leave a worker behind a window that goes away.
         if (window.IsMeasuring() && Button("Exit Measure"))
             Press("Exit Measure");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.WorkerRunning(); }, WorkerEndMs));
-        SimulatorOnCom::TearDown();
+        EXPECT_TRUE(WaitIdle(window));
+        SimulatorFixture::TearDown();
     }
 
     QPushButton* Button(const char* caption) { return ButtonOf(window, caption); }
     void Press(const char* caption) { Button(caption)->click(); }
 
-    void ChoosePort(int port)
-    {
-        WhenModal<CComSetDlg>([port](CComSetDlg& dialog) {
-            dialog.findChild<QComboBox*>()->setCurrentIndex(port - 1);
-            ButtonOf(dialog, "OK")->click();
-        });
-        Press("Set COM Port");
-    }
-    bool WaitIdle() { return QTest::qWaitFor([&] { return !window.WorkerRunning(); }, WorkerEndMs); }
     QString Shown(GaugeId id)
     {
         return window.findChildren<ValueDisplay*>()[static_cast<int>(id)]->shownText();
@@ -88,7 +58,8 @@ protected:
             texts.push_back(box.text);
         return texts;
     }
-    // The enabled state of 1003, 1002, 3, 4, 6, 7 and 2.
+    // The enabled state of Set COM Port, Start/Exit Measure, Clear Energy, Set Parameters,
+    // Calibrate, Set Parameter In and Cancel.
     std::vector<bool> ButtonStates()
     {
         std::vector<bool> states;
@@ -132,7 +103,7 @@ TEST_F(MainWindow, ComDialogOkUnlocksAndCancelChangesNothing)
     EXPECT_EQ(window.windowTitle(), CMERIDOXVevoziDlg::BaseTitle());
     EXPECT_EQ(ButtonStates(), JustOpened);
 
-    ChoosePort(3);
+    ChoosePort(window, 3);
     EXPECT_TRUE(window.windowTitle().endsWith("Co.,Ltd  COM3, 9600")) << window.windowTitle().toStdString();
     EXPECT_EQ(ButtonStates(), Unlocked);
     EXPECT_FALSE(Button("Set Parameter In")->isVisible());
@@ -142,11 +113,11 @@ TEST_F(MainWindow, MeasuringShowsReadingsAndExitHandsTheButtonsBack)
 {
     sim.SetScriptedReadings(ScriptedReading(12345, 9999));
     sim.SetAlarmMode(AlarmMode::ForcedOn);
-    ChoosePort(Port);
+    ChoosePort(window, Port);
     Press("Start Measure");
     ASSERT_NE(Button("Exit Measure"), nullptr);
     EXPECT_EQ(ButtonStates(), (States{false, true, false, false, false, false, false}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Power) == "1234 W"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Power) == "1234 W"; }, EventLimitMs));
     EXPECT_EQ(Shown(GaugeId::Voltage), "230.1 V");
     EXPECT_EQ(Shown(GaugeId::Current), "65.536 A");
     EXPECT_EQ(Shown(GaugeId::Energy), "9999 Wh");
@@ -156,12 +127,12 @@ TEST_F(MainWindow, MeasuringShowsReadingsAndExitHandsTheButtonsBack)
 
     sim.SetScriptedReadings(ScriptedReading(9999, 123456));
     sim.SetAlarmMode(AlarmMode::ForcedOff);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Power) == "999.9 W"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Power) == "999.9 W"; }, EventLimitMs));
     EXPECT_EQ(Shown(GaugeId::Energy), "123.46 kWh");
     EXPECT_EQ(Display(GaugeId::Power)->digitColor(), QColor(0, 255, 255));
 
     Press("Exit Measure");
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(window));
     EXPECT_NE(Button("Start Measure"), nullptr);
     EXPECT_EQ(ButtonStates(), Unlocked);
     EXPECT_TRUE(boxes.Seen().empty());
@@ -170,17 +141,18 @@ TEST_F(MainWindow, MeasuringShowsReadingsAndExitHandsTheButtonsBack)
 TEST_F(MainWindow, ExitDuringAPauseStopsAndAPressWhileStoppingStartsNothing)
 {
     sim.SetScriptedReadings(ScriptedReading(100, 1));
-    ChoosePort(Port);
+    ChoosePort(window, Port);
     Press("Start Measure");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.RequestCount(modbus::FnReadInput) == 1; }, 3000));
-    QTest::qWait(100);              // inside the 500 ms pause
+    // The first reading shown: the 500 ms pause has begun.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Power) == "10.0 W"; }, EventLimitMs));
+    const unsigned readsAtExit = sim.RequestCount(modbus::FnReadInput);
     Press("Exit Measure");          // Stopping
     EXPECT_FALSE(window.IsMeasuring());
     Press("Exit Measure");          // must not start a second worker
     EXPECT_FALSE(window.IsMeasuring());
-    ASSERT_TRUE(WaitIdle());
-    QTest::qWait(700);
-    EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 1u) << "no read after Exit";
+    ASSERT_TRUE(WaitIdle(window));
+    // The worker has ended: any read it began was answered, and counted, before that.
+    EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), readsAtExit) << "no read after Exit";
     EXPECT_EQ(Button("Start Measure")->text(), "Start Measure");
     EXPECT_EQ(ButtonStates(), Unlocked);
 }
@@ -188,16 +160,16 @@ TEST_F(MainWindow, ExitDuringAPauseStopsAndAPressWhileStoppingStartsNothing)
 TEST_F(MainWindow, NothingEndsTheWindowWhileAWorkerRuns)
 {
     sim.SetScriptedReadings(ScriptedReading(100, 1));
-    ChoosePort(Port);
+    ChoosePort(window, Port);
     Press("Start Measure");
     window.reject();
     QTest::keyClick(&window, Qt::Key_Escape);
     QTest::keyClick(&window, Qt::Key_Return);
     window.close();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();   // whatever these posted has been handled
     EXPECT_TRUE(window.isVisible());
     Press("Exit Measure");
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(window));
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_TRUE(window.isVisible()) << "the window ends only through Cancel";
     Press("Cancel");
@@ -207,10 +179,10 @@ TEST_F(MainWindow, NothingEndsTheWindowWhileAWorkerRuns)
 TEST_F(MainWindow, SilentModuleIsReopenedTwiceThenFailedToRead)
 {
     sim.SetFault(Fault{FaultKind::Silent, 0, std::nullopt, std::nullopt});
-    ChoosePort(Port);
+    ChoosePort(window, Port);
     Press("Start Measure");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Seen().empty(); }, 15000));
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Seen().empty(); }, EventLimitMs));
+    ASSERT_TRUE(WaitIdle(window));
     EXPECT_EQ(Texts(), std::vector<QString>{"Failed to read!"});
     EXPECT_EQ(boxes.Seen()[0].title, QCoreApplication::applicationName());
     EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::NoIcon);
@@ -222,11 +194,11 @@ TEST_F(MainWindow, SilentModuleIsReopenedTwiceThenFailedToRead)
 TEST_F(MainWindow, MissingDeviceSaysFailedToOpenOnce)
 {
     ::setenv(ComPortEnvironmentName(9).c_str(), "/dev/does-not-exist-vevozi", 1);
-    ChoosePort(9);
+    ChoosePort(window, 9);
     Press("Start Measure");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Seen().empty(); }, 3000));
-    ASSERT_TRUE(WaitIdle());
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Seen().empty(); }, EventLimitMs));
+    ASSERT_TRUE(WaitIdle(window));
+    QCoreApplication::processEvents();   // a second box would have been posted by now
     EXPECT_EQ(Texts(), std::vector<QString>{"Failed to open COM-Port!"});
     EXPECT_EQ(ButtonStates(), Unlocked);
     ::unsetenv(ComPortEnvironmentName(9).c_str());
@@ -234,14 +206,14 @@ TEST_F(MainWindow, MissingDeviceSaysFailedToOpenOnce)
 
 TEST_F(MainWindow, SetParametersWritesTheEditedAddress)
 {
-    ChoosePort(Port);
+    ChoosePort(window, Port);
     WhenModal<CDlgParameterSet>([](CDlgParameterSet& dialog) {
         FindWidget<QLineEdit>(dialog, "Address:")->setText("42");
         ButtonOf(dialog, "OK")->click();
     });
     Press("Set Parameters");
     EXPECT_EQ(ButtonStates(), Locked);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(window));
     EXPECT_EQ(Texts(), std::vector<QString>{"Set the parameters successfully!"});
     EXPECT_EQ(sim.HoldingRegister(2), 42);
     EXPECT_EQ(ButtonStates(), Unlocked);
@@ -251,7 +223,7 @@ TEST_F(MainWindow, SetParametersWritesTheEditedAddress)
         ButtonOf(dialog, "Cancel")->click();
     });
     Press("Set Parameters");
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(window));
     EXPECT_EQ(sim.HoldingRegister(2), 42) << "Cancel writes nothing";
     EXPECT_EQ(sim.RequestCount(modbus::FnWriteMultiple), 1u);
     EXPECT_EQ(boxes.Seen().size(), 1u);
@@ -260,7 +232,7 @@ TEST_F(MainWindow, SetParametersWritesTheEditedAddress)
     sim.SetFault(Fault{FaultKind::Silent, 0, modbus::FnWriteMultiple, std::nullopt});
     WhenModal<CDlgParameterSet>([](CDlgParameterSet& dialog) { ButtonOf(dialog, "OK")->click(); });
     Press("Set Parameters");
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(window));
     EXPECT_EQ(Texts().back(), "Failed to set the parameters!");
     EXPECT_EQ(ButtonStates(), Unlocked);
 }
@@ -268,15 +240,15 @@ TEST_F(MainWindow, SetParametersWritesTheEditedAddress)
 TEST_F(MainWindow, ClearEnergyResetsTheCounterAndTheGauge)
 {
     sim.SetScriptedReadings(ScriptedReading(100, 12340));
-    ChoosePort(Port);
+    ChoosePort(window, Port);
     Press("Start Measure");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Energy) == "12.34 kWh"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Energy) == "12.34 kWh"; }, EventLimitMs));
     Press("Exit Measure");
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(window));
     sim.ClearScriptedReadings();
     sim.SetEnergyWh(12340);
     Press("Clear Energy");
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(window));
     EXPECT_EQ(Texts(), std::vector<QString>{"Clear the energy successfully!"});
     EXPECT_LT(sim.EnergyWh(), 10u);
     EXPECT_EQ(Shown(GaugeId::Energy), "0.00 Wh") << "units and value reset, precision kept";
@@ -284,7 +256,7 @@ TEST_F(MainWindow, ClearEnergyResetsTheCounterAndTheGauge)
 
 TEST_F(MainWindow, CalibrateAsksThePasswordAndHoldsTheButtonsThreeSeconds)
 {
-    ChoosePort(Port);
+    ChoosePort(window, Port);
     WhenModal<CDlgPassword>([](CDlgPassword& dialog) {
         QTest::keyClicks(dialog.findChild<QLineEdit*>(), "QWRT582/4");
         ButtonOf(dialog, "Ok")->click();
@@ -292,10 +264,10 @@ TEST_F(MainWindow, CalibrateAsksThePasswordAndHoldsTheButtonsThreeSeconds)
     const auto start = std::chrono::steady_clock::now();
     Press("Calibrate");
     EXPECT_EQ(ButtonStates(), Locked);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Seen().empty(); }, WorkerEndMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Seen().empty(); }, EventLimitMs));
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - start).count(), 3000);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(window));
     EXPECT_EQ(Texts(), std::vector<QString>{"The calibration is successful!"});
     EXPECT_EQ(sim.RequestCount(modbus::FnCalibrate), 1u);
 
@@ -307,7 +279,7 @@ TEST_F(MainWindow, CalibrateAsksThePasswordAndHoldsTheButtonsThreeSeconds)
 
 TEST_F(MainWindow, HiddenSetParameterInWritesRegisters13To21)
 {
-    ChoosePort(Port);
+    ChoosePort(window, Port);
     const uint16_t reg0 = sim.InternalRegister(0);
     WhenModal<CDlgParameterSetIn>([](CDlgParameterSetIn& dialog) {
         QLineEdit* number = FindWidget<QLineEdit>(dialog, QString::fromUtf8("模块编号:"));
@@ -316,7 +288,7 @@ TEST_F(MainWindow, HiddenSetParameterInWritesRegisters13To21)
     });
     Button("Set Parameter In")->click();
     EXPECT_EQ(ButtonStates(), Locked);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(window));
     EXPECT_EQ(Texts(), std::vector<QString>{QString::fromUtf8("写入参数成功!")});
     EXPECT_EQ(sim.InternalRegister(13), 0x0102);
     EXPECT_EQ(sim.InternalRegister(14), 0x0304);
@@ -359,14 +331,14 @@ TEST_F(MainWindow, EnterPressesTheFocusedButtonButNeverCancel)
     EXPECT_EQ(sim.RequestCount(modbus::FnResetEnergy) + sim.RequestCount(modbus::FnReadInput), 0u);
 
     enterOn(Button("Clear Energy"));
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(window));
     EXPECT_EQ(Texts(), std::vector<QString>{"Clear the energy successfully!"});
 
     enterOn(Button("Start Measure"));
     EXPECT_TRUE(window.IsMeasuring());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.RequestCount(modbus::FnReadInput) >= 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.RequestCount(modbus::FnReadInput) >= 1; }, EventLimitMs));
     enterOn(Button("Exit Measure"));
     EXPECT_FALSE(window.IsMeasuring());
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(window));
     EXPECT_TRUE(window.isVisible());
 }

@@ -53,7 +53,8 @@ protected:
         EXPECT_TRUE(ran);
     }
 
-    // The enabled state of 1003, 1002, 3, 4, 6 and 2.
+    // The enabled state of Set COM Port, Start Measure, Clear Energy, Set Parameters, Calibrate
+    // and Cancel.
     std::vector<bool> ButtonStates()
     {
         std::vector<bool> states;

@@ -5,11 +5,11 @@
 #include "app/recording/CsvRecording.h"
 #include "app/recording/LineFileWriter.h"
 #include "readings/ReadingCsv.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -146,9 +146,7 @@ TEST_F(Recording, EachRowIsOnTheDiskBeforeTheNextIsHandedOver)
     ASSERT_TRUE(recording);
     recording->Add(Row(0));
     const std::string wanted = ReadingCsvHeader() + FormatReadingCsv(Row(0));
-    const auto deadline = steady_clock::now() + seconds(10);
-    while (Slurp(file) != wanted && steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(5));
+    WaitUntil([&] { return Slurp(file) == wanted; }, seconds(10));
     EXPECT_EQ(Slurp(file), wanted) << "written while the recording goes on";
 }
 
@@ -236,16 +234,15 @@ TEST_F(Recording, ADiskThatDoesNotKeepUpFillsTheQueueAndThatIsAFailure)
     ASSERT_TRUE(catcher.Reported());
     EXPECT_EQ(catcher.failure.errnoValue, 0);
     EXPECT_NE(catcher.failure.reason.find("did not keep up"), std::string::npos);
-    // Let the blocked write finish, so the writers can end.
-    std::atomic<bool> done{false};
-    std::thread drain([&] {
+    // Let the blocked write finish, so the writers can end; the pipe's end of data is the
+    // writer's closing.
+    ASSERT_EQ(::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK), 0);
+    std::thread drain([reader] {
         char buffer[65536];
-        while (!done)
-            if (::read(reader, buffer, sizeof buffer) <= 0)
-                std::this_thread::sleep_for(milliseconds(1));
+        while (::read(reader, buffer, sizeof buffer) > 0) {
+        }
     });
     writer.reset();
-    done = true;
     drain.join();
     ::close(reader);
 }

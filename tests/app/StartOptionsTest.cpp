@@ -49,6 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"PortWithoutValue", {"--port"}, Action::Refuse, std::nullopt, "Missing value after '--port'"},
         CommandLine{"UnknownOption", {"--colour"}, Action::Refuse, std::nullopt, "Unknown option 'colour'"},
         CommandLine{"StrayArgument", {"COM3"}, Action::Refuse, std::nullopt, "Unexpected argument 'COM3'"},
+        // What the user typed comes back escaped: it must not recolour or move a terminal.
+        CommandLine{"PortWithAnEscape", {"--port", "\x1b[31m"}, Action::Refuse, std::nullopt, "not '\\x1B[31m'"},
+        CommandLine{"UnknownOptionWithAnEscape", {"--\x1b[2J"}, Action::Refuse, std::nullopt,
+                    "Unknown option '\\x1B[2J'"},
+        CommandLine{"StrayArgumentWithAnEscape", {"\x1b]0;title\x07"}, Action::Refuse, std::nullopt,
+                    "Unexpected argument '\\x1B]0;title\\x07'"},
         CommandLine{"Help", {"--help"}, Action::ShowHelp, std::nullopt, "Usage: vevozi [options]\n"},
         CommandLine{"HelpShort", {"-h"}, Action::ShowHelp, std::nullopt, "--port <N>"},
         CommandLine{"HelpWinsOverABadPort", {"--port", "99", "--help"}, Action::ShowHelp, std::nullopt, "--version"},

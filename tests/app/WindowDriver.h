@@ -13,7 +13,9 @@
 
 #include <functional>
 
-constexpr int WorkerEndMs = 8000;
+// Far beyond what anything a widget test waits for takes on a loaded machine; it only ends a
+// test that fails.
+constexpr int EventLimitMs = 15000;
 
 // Once a modal dialog of type T is up, plays `steps` on it.
 template <class T>
@@ -47,5 +49,5 @@ inline void ChoosePort(CMERIDOXVevoziDlg& window, int port)
 
 inline bool WaitIdle(const CMERIDOXVevoziDlg& window)
 {
-    return QTest::qWaitFor([&] { return !window.WorkerRunning(); }, WorkerEndMs);
+    return QTest::qWaitFor([&] { return !window.WorkerRunning(); }, EventLimitMs);
 }

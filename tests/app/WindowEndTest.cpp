@@ -4,13 +4,12 @@
 #include "app/Messages.h"
 #include "dialogs/CDlgParameterSet.h"
 #include "modbus/ModbusProtocol.h"
-#include "tests/app/SimulatorFixture.h"
+#include "tests/support/SimulatorFixture.h"
 #include "tests/app/WindowDriver.h"
 #include "tests/support/MessageBoxWatcher.h"
 
 #include <QLineEdit>
 
-#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -21,11 +20,11 @@ public:
 };
 
 template <class Window>
-class WindowEnd : public SimulatorOnCom {
+class WindowEnd : public SimulatorFixture {
 protected:
     void SetUp() override
     {
-        SimulatorOnCom::SetUp();
+        SimulatorFixture::SetUp();
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ChoosePort(window, Port);
@@ -34,7 +33,7 @@ protected:
     {
         EndMeasuring();
         EXPECT_TRUE(WaitIdle(window));
-        SimulatorOnCom::TearDown();
+        SimulatorFixture::TearDown();
     }
     void EndMeasuring()
     {
@@ -65,7 +64,7 @@ TEST_F(ThrowingWorker, MeasuringEndsWithOneMessageAndTheButtonsBack)
 {
     sim.SetScriptedReadings(ScriptedReading(100, 1));
     ButtonOf(window, "Start Measure")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Seen().empty(); }, WorkerEndMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Seen().empty(); }, EventLimitMs));
     ASSERT_TRUE(WaitIdle(window));
     ASSERT_EQ(boxes.Seen().size(), 1u);
     EXPECT_EQ(boxes.Seen()[0].text, msg::WorkerFailed);
@@ -91,7 +90,7 @@ TEST_F(QuitRequest, WhileMeasuringTheLoopStopsAndTheWindowEnds)
 {
     sim.SetFault(Fault{FaultKind::Silent, 0, std::nullopt, std::nullopt});
     ButtonOf(window, "Start Measure")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.RequestCount(modbus::FnReadInput) == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.RequestCount(modbus::FnReadInput) == 1; }, EventLimitMs));
     window.EndOnRequest();
     EXPECT_TRUE(window.isVisible()) << "not before the worker has ended";
     ASSERT_TRUE(WaitIdle(window));

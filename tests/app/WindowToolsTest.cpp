@@ -10,7 +10,7 @@
 #include "modbus/ModbusProtocol.h"
 #include "modbus/ModbusStatus.h"
 #include "readings/ReadingCsv.h"
-#include "tests/app/SimulatorFixture.h"
+#include "tests/support/SimulatorFixture.h"
 #include "tests/app/WindowDriver.h"
 #include "tests/support/MessageBoxWatcher.h"
 #include "tests/support/QtGtestPrinters.h"
@@ -45,11 +45,11 @@ std::string Slurp(const fs::path& path)
     return text.str();
 }
 
-class WindowTools : public SimulatorOnCom {
+class WindowTools : public SimulatorFixture {
 protected:
     void SetUp() override
     {
-        SimulatorOnCom::SetUp();
+        SimulatorFixture::SetUp();
         window = std::make_unique<CMERIDOXVevoziDlg>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -60,7 +60,7 @@ protected:
             ButtonOf(*window, "Exit Measure")->click();
         EXPECT_TRUE(WaitIdle(*window));
         window.reset();
-        SimulatorOnCom::TearDown();
+        SimulatorFixture::TearDown();
     }
     SessionTools& Tools() { return window->Tools(); }
     void Measure(unsigned reads)

@@ -2,13 +2,14 @@
 #include "transport/ComPortName.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/ReplyFrames.h"
+#include "tests/support/WaitUntil.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
-#include <thread>
+#include <sys/ioctl.h>
 
 using namespace std::chrono;
 
@@ -151,8 +152,13 @@ TEST_F(ModbusOverPty, ExceptionToInternalReadLeavesTheBlockUntouched)
 
 TEST_F(ModbusOverPty, LateReplyToAnEarlierRequestIsNotTakenForTheNextOne)
 {
-    pty.Send(ReadReply(0x04, Counting(20, 0x80)));   // arrives unasked before the request
-    std::this_thread::sleep_for(milliseconds(50));
+    const Bytes stale = ReadReply(0x04, Counting(20, 0x80));
+    pty.Send(stale);   // arrives unasked before the request
+    const auto waiting = [&] {
+        int bytes = 0;
+        return ::ioctl(pty.SlaveKeepAliveFd(), FIONREAD, &bytes) == 0 ? static_cast<std::size_t>(bytes) : 0;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return waiting() == stale.size(); }, seconds(10))) << "in the port's input";
     MeasurementRecord record{};
     const int status = Exchange([&] { return master.ReadMeasurement(record); }, 8,
                                 ReadReply(0x04, Counting(20)));

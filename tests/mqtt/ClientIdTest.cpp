@@ -1,5 +1,5 @@
 // The module's default name on the broker, from a by-id directory and host name the test makes.
-#include "tests/tools/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 #include "tools/mqtt/ClientId.h"
 
 #include <filesystem>

@@ -99,6 +99,12 @@ INSTANTIATE_TEST_SUITE_P(Ids, ModuleId,
                                            NameCase{"", false}, NameCase{"a/b", false}, NameCase{"a+b", false},
                                            NameCase{"a b", false}, NameCase{"küche", false}));
 
+TEST(MqttNames, AreEchoedEscaped)
+{
+    EXPECT_EQ(CheckModuleId("a\x1b[31mb"), "the module id 'a\\x1B[31mb' may hold only letters, digits, '_' and '-'");
+    EXPECT_EQ(CheckTopicPrefix("a/#\x1b[31m"), "the topic prefix 'a/#\\x1B[31m' holds a wildcard (+ or #)");
+}
+
 MqttSettings Apply(const std::vector<std::pair<const char*, const char*>>& options)
 {
     MqttSettings s;
@@ -193,6 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"bad_url",
                   {{"--mqtt", "http://h"}},
                   "--mqtt 'http://h' is no broker URL: give mqtt://host or mqtt://host:port"},
+        CheckCase{"bad_url_with_an_escape",
+                  {{"--mqtt", "mqtt://h\x1b[2J"}},
+                  "--mqtt 'mqtt://h\\x1B[2J': 'h\\x1B[2J' is no host name"},
         CheckCase{"user_without_password", {{"--mqtt", "mqtt://h"}, {"--mqtt-user", "meter"}}, ""}),
     [](const auto& row) { return std::string(row.param.name); });
 } // namespace

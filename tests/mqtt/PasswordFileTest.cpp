@@ -1,5 +1,5 @@
 // The broker password from a file: its first line, and the files that are refused.
-#include "tests/tools/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 #include "tools/mqtt/PasswordFile.h"
 
 #include <fstream>

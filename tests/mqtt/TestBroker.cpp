@@ -1,25 +1,22 @@
 #include "tests/mqtt/TestBroker.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
-#include <sys/prctl.h>
 #include <sstream>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-using Clock = std::chrono::steady_clock;
 constexpr const char* BrokerBinary = "/usr/sbin/mosquitto";
 constexpr const char* PasswordTool = "/usr/bin/mosquitto_passwd";
 constexpr std::chrono::milliseconds StartWithin{10000};
-constexpr std::chrono::milliseconds RetrySlice{20};
+// A broker saves its sessions and ends at once on SIGTERM; a hung one is killed after this.
+constexpr std::chrono::milliseconds StopWithin{10000};
 
 // A socket bound to a free loopback port that the kernel chose, shareable by the broker.
 UniqueFd ReservePort(uint16_t& port)
@@ -38,31 +35,10 @@ UniqueFd ReservePort(uint16_t& port)
     return fd;
 }
 
-// Starts `argv` with its output appended to `outputFile`; -1 when it could not start. The child
-// gets SIGTERM when the test process ends, also by a crash or a sanitizer's abort, so that no
-// broker is left running after its test.
-pid_t SpawnWithOutputTo(const std::vector<std::string>& argv, const std::string& outputFile)
+// A file the broker's (or its tool's) early output is appended to.
+UniqueFd AppendTo(const std::string& path)
 {
-    std::vector<char*> pointers;
-    for (const std::string& a : argv)
-        pointers.push_back(const_cast<char*>(a.c_str()));
-    pointers.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    // The child: only calls that are safe between fork and exec.
-    const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(out, STDERR_FILENO) < 0 ||
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
-        ::_exit(127);
-    ::execve(pointers[0], pointers.data(), environ);
-    ::_exit(127);
-}
-
-void Pause(std::chrono::milliseconds slice)
-{
-    ::usleep(static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(slice).count()));
+    return UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
 }
 } // namespace
 
@@ -96,13 +72,7 @@ std::string TestBroker::Log() const
 
 bool TestBroker::WaitForLog(const std::string& text, std::chrono::milliseconds within, std::size_t from) const
 {
-    const auto deadline = Clock::now() + within;
-    while (LogFile().find(text, from) == std::string::npos) {
-        if (Clock::now() >= deadline)
-            return false;
-        Pause(RetrySlice);
-    }
-    return true;
+    return WaitUntil([&] { return LogFile().find(text, from) != std::string::npos; }, within);
 }
 
 bool TestBroker::Start()
@@ -132,10 +102,10 @@ bool TestBroker::WriteConfig()
         config << "allow_anonymous true\n";
     } else {
         const std::string passwords = directory_ / "passwords";
-        const pid_t tool = SpawnWithOutputTo({PasswordTool, "-c", "-b", passwords, user_.name, user_.password},
-                                             directory_ / "broker.out");
-        int status = -1;
-        if (tool < 0 || ::waitpid(tool, &status, 0) != tool || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        const UniqueFd out = AppendTo(directory_ / "broker.out");
+        ChildProcess tool({PasswordTool, "-c", "-b", passwords, user_.name, user_.password}, {},
+                          ChildOutput{out.Get(), out.Get()});
+        if (tool.Finish(StartWithin).exitCode != 0)
             return false;
         config << "allow_anonymous false\npassword_file " << passwords << "\n";
     }
@@ -145,33 +115,27 @@ bool TestBroker::WriteConfig()
 bool TestBroker::Spawn()
 {
     // The broker logs to its file; anything it says before that goes to broker.out.
-    pid_ = SpawnWithOutputTo({BrokerBinary, "-c", directory_ / "broker.conf"}, directory_ / "broker.out");
-    return pid_ > 0;
+    const UniqueFd out = AppendTo(directory_ / "broker.out");
+    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{BrokerBinary, "-c", directory_ / "broker.conf"},
+                                              std::vector<std::string>{}, ChildOutput{out.Get(), out.Get()});
+    return process_->Started();
 }
 
 // Running means listening: the broker says so once its listener is open, and ends at once
 // when it cannot open it.
 bool TestBroker::WaitUntilRunning(std::size_t logFrom)
 {
-    const auto deadline = Clock::now() + StartWithin;
-    while (LogFile().find(" running\n", logFrom) == std::string::npos) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return false;
-        }
-        if (Clock::now() >= deadline)
-            return false;
-        Pause(RetrySlice);
-    }
-    return true;
+    const bool running = WaitUntil([&] { return LogFile().find(" running\n", logFrom) != std::string::npos ||
+                                                 !process_->Running(); },
+                                   StartWithin);
+    return running && process_->Running();
 }
 
 void TestBroker::Stop()
 {
-    if (pid_ <= 0)
+    if (!process_)
         return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    process_->Signal(SIGTERM);
+    process_->Finish(StopWithin);
+    process_.reset();
 }

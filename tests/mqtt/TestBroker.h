@@ -7,13 +7,14 @@
 // The port stays reserved for the test's whole run, also while the broker is stopped, so that
 // another test running at the same time cannot take it: a socket bound to it (never listening)
 // with SO_REUSEADDR, which the broker's own listener may share and nobody else's may.
-#include "tests/tools/TempDirectory.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDirectory.h"
 #include "tools/sim/UniqueFd.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 struct BrokerUser {
     std::string name;      // empty: anyone may connect without a user name
@@ -32,7 +33,7 @@ public:
     bool Start();
     // SIGTERM and wait: the broker saves its sessions and ends. Harmless when not running.
     void Stop();
-    bool Running() const { return pid_ > 0; }
+    bool Running() const { return process_ != nullptr; }
 
     uint16_t Port() const { return port_; }
     std::string Url() const;
@@ -53,5 +54,5 @@ private:
     TempDirectory directory_;
     UniqueFd reservation_;
     uint16_t port_ = 0;
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> process_;   // the broker, from Start to Stop
 };

@@ -1,6 +1,5 @@
 #include "tests/support/PtyPair.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>

@@ -2,8 +2,8 @@
 // escaped, whether the device is missing or answers badly.
 #include "modbus/ModbusProtocol.h"
 #include "tests/support/ScriptedPeer.h"
-#include "tests/tools/ChildProcess.h"
-#include "tests/tools/TempDirectory.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

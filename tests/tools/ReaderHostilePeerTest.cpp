@@ -3,7 +3,7 @@
 #include "modbus/ModbusProtocol.h"
 #include "modbus/ModbusStatus.h"
 #include "tests/support/ScriptedPeer.h"
-#include "tests/tools/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

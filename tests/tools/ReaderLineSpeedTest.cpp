@@ -1,7 +1,7 @@
 // vevozi-read at 115200 baud against vevozi-sim pacing its replies at 115200: a whole reading,
 // and the line really set to that speed.
-#include "tests/tools/ChildProcess.h"
-#include "tests/tools/TempDirectory.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDirectory.h"
 
 #include <csignal>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The reading run's parts: the slot schedule, the run statistics, the output stream, and the run
 // itself with sinks of its own, as another output (a broker) plugs into it.
-#include "tests/tools/SimulatorFixture.h"
+#include "tests/tools/HostLineFixture.h"
 #include "tools/reader/OutputStream.h"
 #include "tools/reader/ReadingRun.h"
 #include "tools/reader/RunStatistics.h"
@@ -190,13 +190,13 @@ private:
     std::size_t closeAfter_;
 };
 
-class Run : public RunningSimulator {
+class Run : public HostLineFixture {
 protected:
     static constexpr uint8_t Port = 9;
 
     void SetUp() override
     {
-        RunningSimulator::SetUp();
+        HostLineFixture::SetUp();
         host.reset();
         ::setenv(ComPortEnvironmentName(Port).c_str(), sim.DevicePath().c_str(), 1);
         ASSERT_TRUE(line.Open());

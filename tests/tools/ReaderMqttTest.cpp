@@ -4,13 +4,12 @@
 #include "tests/mqtt/ScriptedBroker.h"
 #include "tests/mqtt/TestBroker.h"
 #include "tests/tools/ReaderOutput.h"
-#include "tests/tools/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 #include "tools/mqtt/ClientId.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <csignal>
-#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 

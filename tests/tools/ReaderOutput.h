@@ -1,8 +1,8 @@
 #pragma once
 // vevozi-read as the tests run it against the simulated module, and readers of what it wrote.
 #include "tests/readings/StrictCsv.h"
-#include "tests/tools/ChildProcess.h"
-#include "tests/tools/SimulatorFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/tools/HostLineFixture.h"
 #include "transport/ComPortName.h"
 
 #include <cctype>
@@ -71,16 +71,15 @@ inline std::string SummaryOf(const std::string& err)
 }
 
 // The simulator is the module; the reader, run as a process, is the host.
-class ReaderProgram : public RunningSimulator {
+class ReaderProgram : public HostLineFixture {
 protected:
-    explicit ReaderProgram(SimulatorOptions options = {}) : RunningSimulator(std::move(options)) {}
+    explicit ReaderProgram(SimulatorOptions options = {}) : HostLineFixture(std::move(options)) {}
 
     void SetUp() override
     {
-        RunningSimulator::SetUp();
+        HostLineFixture::SetUp();
         host.reset();  // the reader is the host here
     }
-    std::string ComVariable(int port) const { return ComPortEnvironmentName(port) + "=" + sim.DevicePath(); }
 };
 
 } // namespace reader_test

@@ -2,7 +2,7 @@
 // the scan run as a process against the simulator among pseudo-terminals that stay silent.
 #include "tests/support/PtyPair.h"
 #include "tests/tools/ReaderOutput.h"
-#include "tests/tools/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 #include "tools/reader/SerialPortList.h"
 
 #include <filesystem>

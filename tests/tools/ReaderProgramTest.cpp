@@ -1,6 +1,6 @@
 // vevozi-read run as a technician runs it, against the simulated module.
 #include "tests/tools/ReaderOutput.h"
-#include "tests/tools/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

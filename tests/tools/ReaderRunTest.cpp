@@ -3,7 +3,7 @@
 #include "Version.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/tools/ReaderOutput.h"
-#include "tests/tools/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 
 #include <array>
 #include <csignal>

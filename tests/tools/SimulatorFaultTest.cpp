@@ -1,5 +1,5 @@
 // Each fault mode as the host sees it on the wire, its limits, and the alarm register.
-#include "tests/tools/SimulatorFixture.h"
+#include "tests/tools/HostLineFixture.h"
 
 using namespace std::chrono;
 
@@ -38,7 +38,7 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-class SimulatorFault : public RunningSimulator, public ::testing::WithParamInterface<FaultCase> {};
+class SimulatorFault : public HostLineFixture, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(SimulatorFault, ShowsOnTheWire)
 {
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"BadException", Make(FaultKind::BadException, 2), {0xF8, 0x84, 0x02, 0x12, 0xF1}}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
-class SimulatorFaultLimits : public RunningSimulator {};
+class SimulatorFaultLimits : public HostLineFixture {};
 
 TEST_F(SimulatorFaultLimits, DelayedReplyComesWhole)
 {
@@ -153,7 +153,7 @@ struct AlarmCase {
 
 void PrintTo(const AlarmCase& c, std::ostream* os) { *os << c.name; }
 
-class SimulatorAlarm : public RunningSimulator, public ::testing::WithParamInterface<AlarmCase> {};
+class SimulatorAlarm : public HostLineFixture, public ::testing::WithParamInterface<AlarmCase> {};
 
 TEST_P(SimulatorAlarm, Register9FollowsPowerAndForcing)
 {
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AlarmCase{"ForcedOff", 100, AlarmMode::ForcedOff, 0x0000}),
     [](const ::testing::TestParamInfo<AlarmCase>& param) { return std::string(param.param.name); });
 
-class SimulatorScriptedAlarm : public RunningSimulator {};
+class SimulatorScriptedAlarm : public HostLineFixture {};
 
 TEST_F(SimulatorScriptedAlarm, ForcingOverridesScriptedStatus)
 {

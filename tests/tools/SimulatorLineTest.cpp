@@ -1,8 +1,8 @@
 // The simulator as a serial line: reopened by the host, requests cut by length and silence,
 // paced like a real line and shown to a line observer, published under a stable name, unplugged.
 #include "modbus/CModBusRtu.h"
-#include "tests/tools/SimulatorFixture.h"
-#include "tests/tools/TempDirectory.h"
+#include "tests/tools/HostLineFixture.h"
+#include "tests/support/TempDirectory.h"
 #include "transport/ComPortName.h"
 #include "transport/LineObserver.h"
 
@@ -22,7 +22,7 @@ const Bytes ReadMeasurement{0xF8, 0x04, 0x00, 0x00, 0x00, 0x0A, 0x64, 0x64};
 constexpr std::size_t MeasurementReplyBytes = 25;
 constexpr int TestPort = 11;
 
-class SimulatorLine : public RunningSimulator {};
+class SimulatorLine : public HostLineFixture {};
 
 TEST_F(SimulatorLine, AnswersTheMasterAfterEveryReopen)
 {
@@ -41,9 +41,9 @@ TEST_F(SimulatorLine, AnswersTheMasterAfterEveryReopen)
 
 // At 300 baud 3.5 characters last 117 ms: a busy test machine cannot stretch the pause
 // between the pieces that far.
-class SlowSimulatorLine : public RunningSimulator {
+class SlowSimulatorLine : public HostLineFixture {
 protected:
-    SlowSimulatorLine() : RunningSimulator(SimulatorOptions{"", 300, false}) {}
+    SlowSimulatorLine() : HostLineFixture(SimulatorOptions{"", 300, false}) {}
 };
 
 TEST_F(SlowSimulatorLine, AssemblesARequestThatArrivesInPieces)
@@ -73,9 +73,9 @@ TEST_F(SimulatorLine, TakesBackToBackRequestsOneByOne)
     EXPECT_EQ(Bytes(replies.end() - 4, replies.end()), reset);
 }
 
-class PacedSimulatorLine : public RunningSimulator {
+class PacedSimulatorLine : public HostLineFixture {
 protected:
-    PacedSimulatorLine() : RunningSimulator(SimulatorOptions{"", 1200, true}) {}
+    PacedSimulatorLine() : HostLineFixture(SimulatorOptions{"", 1200, true}) {}
 };
 
 TEST_F(PacedSimulatorLine, TakesAsLongAsTheRealLine)

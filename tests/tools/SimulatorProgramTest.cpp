@@ -1,9 +1,9 @@
 // vevozi-sim run as a technician runs it: announced, reachable through its link, stopped by a
 // signal without leaving the link behind, and never taking a link path that is not free for it.
 #include "tests/support/PtyPair.h"
-#include "tests/tools/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/tools/HostLine.h"
-#include "tests/tools/TempDirectory.h"
+#include "tests/support/TempDirectory.h"
 #include "Version.h"
 
 #include <csignal>

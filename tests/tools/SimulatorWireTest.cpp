@@ -1,5 +1,5 @@
 // The simulated module's replies byte for byte; expected CRCs were computed independently.
-#include "tests/tools/SimulatorFixture.h"
+#include "tests/tools/HostLineFixture.h"
 
 using namespace std::chrono;
 
@@ -16,7 +16,7 @@ void PrintTo(const WireCase& c, std::ostream* os) { *os << c.name; }
 
 std::string CaseName(const ::testing::TestParamInfo<WireCase>& param) { return param.param.name; }
 
-class SimulatorAnswers : public RunningSimulator, public ::testing::WithParamInterface<WireCase> {};
+class SimulatorAnswers : public HostLineFixture, public ::testing::WithParamInterface<WireCase> {};
 
 TEST_P(SimulatorAnswers, WithTheExactReplyFrame)
 {
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0xF8, 0x90, 0x03, 0xDC, 0x30}}),
     CaseName);
 
-class SimulatorRefusal : public RunningSimulator {};
+class SimulatorRefusal : public HostLineFixture {};
 
 TEST_F(SimulatorRefusal, LeavesEveryRegisterAsItWas)
 {
@@ -107,7 +107,7 @@ TEST_F(SimulatorRefusal, LeavesEveryRegisterAsItWas)
     EXPECT_EQ(sim.InternalRegister(12), 0x0000);
 }
 
-class SimulatorIgnores : public RunningSimulator, public ::testing::WithParamInterface<WireCase> {};
+class SimulatorIgnores : public HostLineFixture, public ::testing::WithParamInterface<WireCase> {};
 
 // Frames that are not for this module, or broken on the line, get no answer; the next good
 // request right after them does.
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WireCase{"Broadcast", {0x00, 0x42, 0x81, 0x81}, {}}),
     CaseName);
 
-class SimulatorWrites : public RunningSimulator {};
+class SimulatorWrites : public HostLineFixture {};
 
 TEST_F(SimulatorWrites, DecodeParametersLowByteFirst)
 {
@@ -158,7 +158,7 @@ TEST_F(SimulatorWrites, DecodeInternalCoefficientsLowByteFirst)
     EXPECT_EQ(sim.InternalRegister(12), 0x0000);
 }
 
-class SimulatorEnergy : public RunningSimulator {};
+class SimulatorEnergy : public HostLineFixture {};
 
 TEST_F(SimulatorEnergy, ResetSetsTheCounterToZero)
 {
@@ -177,7 +177,7 @@ TEST_F(SimulatorEnergy, ResetSetsTheCounterToZero)
     EXPECT_EQ(Bytes(after.begin() + 13, after.begin() + 17), (Bytes{0x00, 0x00, 0x00, 0x00}));
 }
 
-class SimulatorLog : public RunningSimulator {};
+class SimulatorLog : public HostLineFixture {};
 
 TEST_F(SimulatorLog, KeepsTakenRequestsAndCountsThemPerFunction)
 {

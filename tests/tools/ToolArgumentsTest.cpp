@@ -132,7 +132,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ReaderErrorCase{{"--count", " 5"}, "' 5' is no value for --count"},
                       ReaderErrorCase{{"--count", "+5"}, "'+5' is no value for --count"},
                       ReaderErrorCase{{"--count", "5x"}, "'5x' is no value for --count"},
-                      ReaderErrorCase{{"--max-failures", "-1"}, "'-1' is no value for --max-failures"}));
+                      ReaderErrorCase{{"--max-failures", "-1"}, "'-1' is no value for --max-failures"},
+                      // What the user typed comes back escaped: it must not steer the terminal.
+                      ReaderErrorCase{{"--count", "\x1b[31m"}, "'\\x1B[31m' is no value for --count"},
+                      ReaderErrorCase{{"--\x1b[2J"}, "unknown option '--\\x1B[2J'"},
+                      ReaderErrorCase{{"--baud", "9600\r\xC0\x9B"}, "'9600\\x0D\\xC0\\x9B' is no value for --baud"}));
+
+TEST(SimulatorArguments, EchoAFaultValueEscaped)
+{
+    EXPECT_EQ(ParseSimulatorArguments({"--fault", "\x1b[31m"}).error, "'\\x1B[31m' is no value for --fault");
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Reader, BadCommandLine,

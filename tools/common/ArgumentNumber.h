@@ -1,7 +1,6 @@
 #pragma once
 // Whole numbers given on a tool's command line: decimal (leading zeros too: "010" is ten), or
 // hexadecimal with 0x (function codes). Never octal, never signed, no spaces.
-#include <cstdint>
 #include <optional>
 #include <string>
 

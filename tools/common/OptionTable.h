@@ -1,6 +1,8 @@
 #pragma once
 // Command-line options as a table: each names its option, says whether a value follows, and
 // applies it to the tool's settings. Pure, so that the tools' parsing can be tested directly.
+#include "tools/common/QuotedArgument.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ std::string ApplyOptions(const std::vector<std::string>& args, const Table& tabl
         const auto option = std::find_if(std::begin(table), std::end(table),
                                          [&](const CommandOption<Settings>& o) { return name == o.name; });
         if (option == std::end(table))
-            return "unknown option '" + name + "'";
+            return "unknown option " + QuotedArgument(name);
         if (std::find(given.begin(), given.end(), name) != given.end())
             return name + " given twice";
         given.push_back(name);
@@ -38,7 +40,7 @@ std::string ApplyOptions(const std::vector<std::string>& args, const Table& tabl
             value = args[++i];
         }
         if (!option->apply(value, settings))
-            return "'" + value + "' is no value for " + name;
+            return QuotedArgument(value) + " is no value for " + name;
     }
     return {};
 }

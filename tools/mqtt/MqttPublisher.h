@@ -27,7 +27,6 @@
 #include "tools/mqtt/ReconnectBackoff.h"
 #include "tools/mqtt/WakeEvent.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,6 @@
 #include "tools/mqtt/MqttPublisher.h"
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 struct MqttSettings {

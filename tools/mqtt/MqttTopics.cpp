@@ -1,5 +1,7 @@
 #include "tools/mqtt/MqttTopics.h"
 
+#include "tools/common/QuotedArgument.h"
+
 #include <cctype>
 
 namespace {
@@ -18,9 +20,9 @@ std::string CheckTopicPrefix(const std::string& prefix)
     if (prefix.empty())
         return "the topic prefix is empty";
     if (prefix.find_first_of("+#") != std::string::npos)
-        return "the topic prefix '" + prefix + "' holds a wildcard (+ or #)";
+        return "the topic prefix " + QuotedArgument(prefix) + " holds a wildcard (+ or #)";
     if (prefix.front() == '/' || prefix.back() == '/' || prefix.find("//") != std::string::npos)
-        return "the topic prefix '" + prefix + "' has an empty level";
+        return "the topic prefix " + QuotedArgument(prefix) + " has an empty level";
     if (prefix.front() == '$')
         return "topics starting with $ belong to the broker";
     for (char c : prefix) {
@@ -38,7 +40,7 @@ std::string CheckModuleId(const std::string& id)
     for (char c : id) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (u >= 0x80 || (!std::isalnum(u) && c != '_' && c != '-'))
-            return "the module id '" + id + "' may hold only letters, digits, '_' and '-'";
+            return "the module id " + QuotedArgument(id) + " may hold only letters, digits, '_' and '-'";
     }
     return {};
 }

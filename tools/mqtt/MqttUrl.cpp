@@ -1,5 +1,7 @@
 #include "tools/mqtt/MqttUrl.h"
 
+#include "tools/common/QuotedArgument.h"
+
 #include <cctype>
 
 namespace {
@@ -43,10 +45,10 @@ std::string ParsePort(const std::string& text, uint16_t& port)
     const std::size_t significant = text.find_first_not_of('0');
     const std::size_t digits = significant == std::string::npos ? 0 : text.size() - significant;
     if (!AllDigits(text) || digits > MaxPortDigits)
-        return "port '" + text + "' is no number from 1 to 65535";
+        return "port " + QuotedArgument(text) + " is no number from 1 to 65535";
     const unsigned long n = std::stoul(text);
     if (n == 0 || n > MaxPort)
-        return "port '" + text + "' is no number from 1 to 65535";
+        return "port " + QuotedArgument(text) + " is no number from 1 to 65535";
     port = static_cast<uint16_t>(n);
     return {};
 }
@@ -56,46 +58,46 @@ ParsedMqttUrl ParseMqttUrl(const std::string& text)
 {
     const std::string scheme = Scheme;
     if (text.compare(0, scheme.size(), scheme) != 0)
-        return Refused("'" + text + "' is no broker URL: give mqtt://host or mqtt://host:port");
+        return Refused(QuotedArgument(text) + " is no broker URL: give mqtt://host or mqtt://host:port");
     std::string rest = text.substr(scheme.size());
     if (!rest.empty() && rest.back() == '/')
         rest.pop_back();
     if (rest.find_first_of("/@?#") != std::string::npos)
-        return Refused("'" + text + "': only a host and a port may follow mqtt://");
+        return Refused(QuotedArgument(text) + ": only a host and a port may follow mqtt://");
 
     ParsedMqttUrl parsed;
     std::string portText;
     if (!rest.empty() && rest[0] == '[') {
         const std::size_t close = rest.find(']');
         if (close == std::string::npos)
-            return Refused("'" + text + "': the IPv6 address has no closing ]");
+            return Refused(QuotedArgument(text) + ": the IPv6 address has no closing ]");
         parsed.url.host = rest.substr(1, close - 1);
         const std::string after = rest.substr(close + 1);
         if (!after.empty() && after[0] != ':')
-            return Refused("'" + text + "': only :port may follow the IPv6 address");
+            return Refused(QuotedArgument(text) + ": only :port may follow the IPv6 address");
         if (!IsIpv6Text(parsed.url.host))
-            return Refused("'" + text + "': '" + parsed.url.host + "' is no IPv6 address");
+            return Refused(QuotedArgument(text) + ": " + QuotedArgument(parsed.url.host) + " is no IPv6 address");
         if (!after.empty())
             portText = after.substr(1);
         if (!after.empty() && portText.empty())
-            return Refused("'" + text + "': the port is missing after :");
+            return Refused(QuotedArgument(text) + ": the port is missing after :");
     } else {
         const std::size_t colon = rest.find(':');
         parsed.url.host = rest.substr(0, colon);
         if (colon != std::string::npos) {
             portText = rest.substr(colon + 1);
             if (portText.empty())
-                return Refused("'" + text + "': the port is missing after :");
+                return Refused(QuotedArgument(text) + ": the port is missing after :");
         }
         if (parsed.url.host.empty())
-            return Refused("'" + text + "' names no host");
+            return Refused(QuotedArgument(text) + " names no host");
         if (!IsHostName(parsed.url.host))
-            return Refused("'" + text + "': '" + parsed.url.host + "' is no host name");
+            return Refused(QuotedArgument(text) + ": " + QuotedArgument(parsed.url.host) + " is no host name");
     }
     if (!portText.empty()) {
         const std::string portError = ParsePort(portText, parsed.url.port);
         if (!portError.empty())
-            return Refused("'" + text + "': " + portError);
+            return Refused(QuotedArgument(text) + ": " + portError);
     }
     return parsed;
 }

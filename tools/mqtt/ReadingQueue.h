@@ -25,7 +25,6 @@ public:
     void GiveUp();
 
     bool Empty() const { return payloads_.empty(); }
-    bool OneOut() const { return out_; }
     std::size_t Size() const { return payloads_.size(); }   // the one out included
     uint64_t Delivered() const { return delivered_; }
     uint64_t Dropped() const { return dropped_; }

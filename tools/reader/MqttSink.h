@@ -7,7 +7,6 @@
 #include "tools/reader/ReaderArguments.h"
 #include "tools/reader/ReadingSink.h"
 
-#include <memory>
 
 struct MqttSinkSetup {
     MqttPublisherOptions options;

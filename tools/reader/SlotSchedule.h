@@ -15,7 +15,6 @@ public:
 
     // Where the current slot starts (slot 0 before the first Advance).
     Clock::time_point SlotStart() const;
-    uint64_t SlotIndex() const { return slot_; }
     // Moves on from the current slot, whose read ended at `now`, to the first later slot that
     // starts at or after `now`; returns its start.
     Clock::time_point Advance(Clock::time_point now);

@@ -8,7 +8,7 @@ class TempDirectory {
 public:
     TempDirectory()
     {
-        char pattern[] = "/tmp/vevozi-tools-test-XXXXXX";
+        char pattern[] = "/tmp/vevozi-test-XXXXXX";
         if (::mkdtemp(pattern) != nullptr)
             path_ = pattern;
     }

@@ -1,9 +1,8 @@
 #pragma once
-// A running simulator with fixed readings and the host's end of its line.
+// The simulated module with fixed readings, and the host's end of its line.
+#include "tests/support/SimulatorFixture.h"
 #include "tests/tools/HostLine.h"
-#include "tools/sim/ModuleSimulator.h"
 
-#include <gtest/gtest.h>
 #include <optional>
 
 // Input registers 08FD 1234 0001 3039 0000 E240 0001 01F4 0062 0000.
@@ -20,18 +19,17 @@ inline MeasurementValues ScriptedValues()
     return v;
 }
 
-class RunningSimulator : public ::testing::Test {
+class HostLineFixture : public SimulatorFixture {
 protected:
-    explicit RunningSimulator(SimulatorOptions options = {}) : sim(std::move(options)) {}
+    explicit HostLineFixture(SimulatorOptions options = {}) : SimulatorFixture(std::move(options)) {}
 
     void SetUp() override
     {
         sim.SetScriptedReadings(ScriptedValues());
-        ASSERT_TRUE(sim.Start()) << sim.Error();
+        SimulatorFixture::SetUp();
         host.emplace(sim.DevicePath());
         ASSERT_TRUE(host->IsOpen());
     }
 
-    ModuleSimulator sim;
     std::optional<HostLine> host;
 };
