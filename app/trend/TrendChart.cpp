@@ -3,6 +3,8 @@
 #include "app/trend/TrendScale.h"
 
 #include <QChart>
+#include <QFontMetricsF>
+#include <QLineSeries>
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QGraphicsItem>
@@ -20,8 +22,23 @@ constexpr double WheelStepDegrees = 15 * 8;   // one notch of a common wheel, in
 constexpr double ZoomPerNotch = 0.8;
 constexpr double FlatCurveMargin = 1.0;       // a curve that never moves gets +-1 unit around it
 constexpr int TimeTicks = 6;
-constexpr int ValueTicks = 5;
+constexpr int MinValueLabels = 2;
+constexpr int MaxValueTicks = 5;
+// A value label truncates to "..." where a tick has less than its height to itself: room for
+// a label and as much again between two.
+constexpr double LabelHeightsPerTick = 2;
+constexpr double TopTickSlack = 1e-6;
 constexpr int ChartMinimumHeight = 110;
+// The time labels' format for a stretch `spanMs` long: seconds where the ticks fall between
+// minutes, the weekday where the stretch spans more than half a day.
+QString TimeFormat(double spanMs)
+{
+    constexpr double HourMs = 3600 * 1000.0;
+    constexpr double HalfDayMs = 12 * HourMs;
+    if (spanMs < HourMs)
+        return QStringLiteral("HH:mm:ss");
+    return spanMs < HalfDayMs ? QStringLiteral("HH:mm") : QStringLiteral("ddd HH:mm");
+}
 } // namespace
 
 // The curve in plot coordinates, one polyline per stretch without a gap, drawn with a hairline
@@ -74,17 +91,40 @@ TrendChart::TrendChart(GaugeId quantity, QWidget* parent)
     // Square corners: six charts stacked look tidier so, and a rounded background is an
     // antialiased path to fill on every full redraw.
     chart->setBackgroundRoundness(0);
-    timeAxis_->setFormat(QStringLiteral("HH:mm:ss"));
     timeAxis_->setTickCount(TimeTicks);
     chart->addAxis(timeAxis_, Qt::AlignBottom);
+    valueAxis_->setTickType(QValueAxis::TicksDynamic);
     chart->addAxis(valueAxis_, Qt::AlignLeft);
+    // Qt Charts lays out and draws an axis (labels, grid) only for a series that uses it: this
+    // one stays empty, the curve is CurveItem's.
+    auto* axesUser = new QLineSeries;
+    chart->addSeries(axesUser);
+    axesUser->attachAxis(timeAxis_);
+    axesUser->attachAxis(valueAxis_);
     setChart(chart);
     setAccessibleName(QString::fromUtf8(settings.caption));
     setMinimumHeight(ChartMinimumHeight);
     item_ = new CurveItem(nullptr);
     chart->scene()->addItem(item_);
     item_->setZValue(chart->zValue() + 1);
-    connect(chart, &QChart::plotAreaChanged, this, [this] { Place(std::nullopt); });
+    connect(chart, &QChart::plotAreaChanged, this, [this] {
+        // A plot grown or shrunk has room for more or fewer value labels.
+        if (LabelRoom() != labelRoom_)
+            FitValueAxis(true);
+        Place(std::nullopt);
+    });
+}
+
+void TrendChart::SetTimeLabelsVisible(bool visible)
+{
+    timeAxis_->setLabelsVisible(visible);
+}
+
+int TrendChart::LabelRoom() const
+{
+    const double labelHeight = QFontMetricsF(valueAxis_->labelsFont()).height();
+    const int room = static_cast<int>(chart()->plotArea().height() / (LabelHeightsPerTick * labelHeight)) + 1;
+    return std::clamp(room, MinValueLabels, MaxValueTicks);
 }
 
 void TrendChart::Show(const Curve& curve, double fromMs, double toMs)
@@ -95,9 +135,11 @@ void TrendChart::Show(const Curve& curve, double fromMs, double toMs)
     const Curve previous = std::exchange(curve_, curve);
     fromMs_ = fromMs;
     toMs_ = toMs;
+    if (const QString format = TimeFormat(toMs - fromMs); timeAxis_->format() != format)
+        timeAxis_->setFormat(format);
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(fromMs_)),
                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(toMs_)));
-    if (FitValueAxis() || !sameStretch) {
+    if (FitValueAxis(false) || !sameStretch) {
         Place(std::nullopt);
         return;
     }
@@ -112,7 +154,7 @@ int TrendChart::PlotColumns() const
     return std::max(1, static_cast<int>(chart()->plotArea().width()));
 }
 
-bool TrendChart::FitValueAxis()
+bool TrendChart::FitValueAxis(bool always)
 {
     double low = 0;
     double high = 0;
@@ -134,11 +176,16 @@ bool TrendChart::FitValueAxis()
     // lays the chart out anew.
     const double shownLow = valueAxis_->min();
     const double shownHigh = valueAxis_->max();
-    if (low >= shownLow && high <= shownHigh && (high - low) * 2 > shownHigh - shownLow)
+    if (!always && low >= shownLow && high <= shownHigh && (high - low) * 2 > shownHigh - shownLow)
         return false;
-    const AxisScale scale = NiceScale(low, high, ValueTicks);
-    valueAxis_->setTickCount(scale.ticks);
-    valueAxis_->setRange(scale.low, scale.high);
+    labelRoom_ = LabelRoom();
+    const AxisScale scale = NiceScale(low, high, MaxValueTicks);
+    const double interval = scale.step * StepsPerLabel(scale, labelRoom_);
+    valueAxis_->setTickAnchor(scale.low);
+    valueAxis_->setTickInterval(interval);
+    valueAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(LabelDecimals(interval)));
+    // A hair above the top tick, which the sum of the steps may overshoot by a rounding error.
+    valueAxis_->setRange(scale.low, scale.high + interval * TopTickSlack);
     return true;
 }
 

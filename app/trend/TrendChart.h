@@ -40,12 +40,16 @@ public:
     const Curve& Shown() const { return curve_; }
     // How many columns the plot area has, for the curves' decimation.
     int PlotColumns() const;
+    // The charts share one time axis: the lowest one shown labels it.
+    void SetTimeLabelsVisible(bool visible);
+
 
 signals:
     // `factor` below 1 zooms in, keeping the time under the pointer in place.
     void zoomRequested(double anchorMs, double factor);
     // Move the stretch by `deltaMs` (negative: back in time).
     void panRequested(double deltaMs);
+
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -54,8 +58,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Whether the value axis took a new range.
-    bool FitValueAxis();
+    // Whether the value axis took a new range; `always`: even one the curve fits.
+    bool FitValueAxis(bool always);
+    // How many value labels the plot's height has room for.
+    int LabelRoom() const;
+
     PlotMapping Mapping() const;
     // The pixels that the points [from, end) of `curve` cover (a null rectangle: none).
     QRectF PixelBounds(const Curve& curve, std::size_t from) const;
@@ -69,5 +76,6 @@ private:
     Curve curve_;
     double fromMs_ = 0;
     double toMs_ = 1;
+    int labelRoom_ = 0;   // the value labels the shown scale was made for
     std::optional<double> dragX_;
 };

@@ -1,27 +1,47 @@
 #include "app/trend/TrendScale.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
-// 1, 2, 5 or 10 times the power of ten at or below `x`: the nearest (`roundUp` false) or the
-// next at or above `x`.
-double NiceNumber(double x, bool roundUp)
-{
-    const double power = std::pow(10.0, std::floor(std::log10(x)));
-    const double fraction = x / power;
-    double nice = 10;
-    if (roundUp)
-        nice = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10;
-    else
-        nice = fraction < 1.5 ? 1 : fraction < 3 ? 2 : fraction < 7 ? 5 : 10;
-    return nice * power;
-}
+constexpr std::array<double, 3> RoundSteps{1, 2, 5};
+constexpr double PowerOfTen = 10;
+// A value a rounding error away from a tick counts as on it.
+constexpr double OnTick = 1e-9;
 } // namespace
 
-AxisScale NiceScale(double low, double high, int ticks)
+int AxisScale::Steps() const
 {
-    const double step = NiceNumber(NiceNumber(high - low, true) / (ticks - 1), false);
-    const double first = std::floor(low / step);
-    const double last = std::ceil(high / step);
-    return {first * step, last * step, static_cast<int>(last - first) + 1};
+    return static_cast<int>(std::lround((high - low) / step));
+}
+
+AxisScale NiceScale(double low, double high, int maxTicks)
+{
+    // A power of ten at or below the step that would fit exactly: too fine, then coarser.
+    double power = std::pow(PowerOfTen, std::floor(std::log10((high - low) / maxTicks)));
+    for (;; power *= PowerOfTen) {
+        for (const double round : RoundSteps) {
+            const double step = round * power;
+            const double first = std::floor(low / step + OnTick);
+            const double last = std::ceil(high / step - OnTick);
+            if (last - first + 1 <= maxTicks)
+                return {first * step, last * step, step};
+        }
+    }
+}
+
+int StepsPerLabel(const AxisScale& scale, int maxLabels)
+{
+    const int steps = scale.Steps();
+    for (int every = 1; every < steps; ++every) {
+        if (steps % every == 0 && steps / every + 1 <= maxLabels)
+            return every;
+    }
+    return steps > 0 ? steps : 1;
+}
+
+int LabelDecimals(double interval)
+{
+    return std::max(0, static_cast<int>(std::ceil(-std::log10(interval) - OnTick)));
 }

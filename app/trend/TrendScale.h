@@ -1,12 +1,20 @@
 #pragma once
-// The value axis' range rounded out to a scale a person would draw: a tick every 1, 2 or 5
-// times a power of ten, about the ticks asked for, the ends on ticks. Worked out here, in one
-// step, because each range handed to a chart's axis lays its labels out again.
+// The value axis' scale as a person would draw it: the curve's range rounded out to a step of
+// 1, 2 or 5 times a power of ten, the ends on steps, the finest such scale with no more than
+// `maxTicks` ticks; and, on a plot too short to label every tick, labels on every second or
+// fourth. Worked out here, in one step, because each range handed to a chart's axis lays its
+// labels out again.
 struct AxisScale {
     double low;
     double high;
-    int ticks;   // ends included
+    double step;
+    int Steps() const;
 };
 
-// `low` < `high`; `ticks` at least 2.
-AxisScale NiceScale(double low, double high, int ticks);
+// `low` < `high`; `maxTicks` at least 2.
+AxisScale NiceScale(double low, double high, int maxTicks);
+// How many steps from one labelled tick to the next: the fewest that need no more than
+// `maxLabels` labels (at least 2) and keep both ends labelled.
+int StepsPerLabel(const AxisScale& scale, int maxLabels);
+// The decimals that tell labels `interval` apart, and no more: 200 -> 0, 0.5 -> 1, 0.06 -> 2.
+int LabelDecimals(double interval);

@@ -80,7 +80,10 @@ void TrendWindow::BuildControls()
     for (std::size_t q = 0; q < GaugeCount; ++q) {
         charts_[q] = new TrendChart(static_cast<GaugeId>(q), this);
         layout->addWidget(charts_[q], 1);
-        connect(shown_[q], &QCheckBox::toggled, charts_[q], &QWidget::setVisible);
+        connect(shown_[q], &QCheckBox::toggled, this, [this, q](bool shown) {
+            charts_[q]->setVisible(shown);
+            LabelLowestChart();
+        });
         connect(charts_[q], &TrendChart::zoomRequested, this, [this](double anchorMs, double factor) {
             viewport_.ZoomAround(FromMs(anchorMs), factor);
             ScheduleRedraw();
@@ -90,6 +93,7 @@ void TrendWindow::BuildControls()
             ScheduleRedraw();
         });
     }
+    LabelLowestChart();
     scroll_ = new QScrollBar(Qt::Horizontal, this);
     scroll_->setAccessibleName(QStringLiteral("Position in the session"));
     layout->addWidget(scroll_);
@@ -119,6 +123,15 @@ void TrendWindow::BuildControls()
         ScheduleRedraw();
     });
     UpdateStatus();
+}
+
+void TrendWindow::LabelLowestChart()
+{
+    bool below = false;   // a chart shown below this one
+    for (std::size_t q = GaugeCount; q-- > 0;) {
+        charts_[q]->SetTimeLabelsVisible(shown_[q]->isChecked() && !below);
+        below = below || shown_[q]->isChecked();
+    }
 }
 
 void TrendWindow::StoreChanged()

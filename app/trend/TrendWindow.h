@@ -45,6 +45,8 @@ protected:
 
 private:
     void BuildControls();
+    // The charts share one time axis: the lowest shown labels it, the others keep the room.
+    void LabelLowestChart();
     // At the next turn of the event loop: the user moved the stretch.
     void ScheduleRedraw();
     void UpdateScrollBar();

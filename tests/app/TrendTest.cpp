@@ -223,28 +223,59 @@ TEST(TrendCurves, FirstDifferenceFindsWhereARedrawMustPaintFrom)
     }
 }
 
-TEST(TrendScale, TheValueAxisEndsOnRoundTicks)
+TEST(TrendScale, TheFinestRoundScaleWithAtMostTheTicksAsked)
 {
     struct Row {
         const char* name;
         double low, high;
+        int maxTicks;
         AxisScale scale;
     };
     const std::vector<Row> rows = {
-        {"volts", 228.3, 231.9, {228, 232, 5}},
-        {"a tenth of a volt apart: ticks of 0.02", 230.0, 230.1, {230, 230.1, 6}},
-        {"amperes", 3.55, 5.21, {3.5, 5.5, 5}},
-        {"watts across a thousand", 642.2, 1255.8, {600, 1400, 5}},
-        {"a flat curve with its margin", 49.0, 51.0, {49, 51, 5}},
-        {"energy in the ten thousands: ticks of 200", 10012, 10987, {10000, 11000, 6}},
+        {"volts, steps of 1", 228.3, 231.9, 5, {228, 232, 1}},
+        {"volts, three ticks: steps of 2", 228.3, 231.9, 3, {228, 232, 2}},
+        {"a tenth of a volt apart, steps of 0.05 (0.02 would be six ticks)", 230.0, 230.1, 5, {230, 230.1, 0.05}},
+        {"amperes, steps of 0.5", 3.55, 5.21, 5, {3.5, 5.5, 0.5}},
+        {"watts across a thousand, steps of 200", 642.2, 1255.8, 5, {600, 1400, 200}},
+        {"a flat curve with its margin", 49.0, 51.0, 5, {49, 51, 0.5}},
+        {"energy in the ten thousands, steps of 500", 10012, 10987, 5, {10000, 11000, 500}},
+        {"power factor, two ticks only", 0.92, 0.98, 2, {0.9, 1, 0.1}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const AxisScale scale = NiceScale(row.low, row.high, 5);
+        const AxisScale scale = NiceScale(row.low, row.high, row.maxTicks);
         EXPECT_NEAR(scale.low, row.scale.low, 1e-9);
         EXPECT_NEAR(scale.high, row.scale.high, 1e-9);
-        EXPECT_EQ(scale.ticks, row.scale.ticks);
+        EXPECT_NEAR(scale.step, row.scale.step, 1e-12);
+        EXPECT_LE(scale.Steps() + 1, row.maxTicks);
         EXPECT_LE(scale.low, row.low);
         EXPECT_GE(scale.high, row.high);
     }
+}
+
+TEST(TrendScale, AShortPlotLabelsEverySecondOrFourthTickAndBothEnds)
+{
+    struct Row {
+        const char* name;
+        AxisScale scale;
+        int maxLabels;
+        int every;
+    };
+    const std::vector<Row> rows = {
+        {"room for all five", {228, 232, 1}, 5, 1},
+        {"room for three of five", {228, 232, 1}, 3, 2},
+        {"room for two of five: the ends", {228, 232, 1}, 2, 4},
+        {"four ticks, room for three: the ends only, never a middle one without an end", {0, 3, 1}, 3, 3},
+        {"one step", {0, 1, 1}, 2, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(StepsPerLabel(row.scale, row.maxLabels), row.every);
+    }
+    EXPECT_EQ(LabelDecimals(200), 0);
+    EXPECT_EQ(LabelDecimals(1), 0);
+    EXPECT_EQ(LabelDecimals(0.5), 1);
+    EXPECT_EQ(LabelDecimals(0.1), 1);
+    EXPECT_EQ(LabelDecimals(0.06), 2);
+    EXPECT_EQ(LabelDecimals(0.05), 2);
 }

@@ -6,7 +6,9 @@
 #include "app/trend/TrendWindow.h"
 #include "tests/support/FindWidget.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -123,7 +125,9 @@ TEST_F(TrendWindowTest, NewReadingsRedrawAtTheStretchsPaceAndAChoiceAtOnce)
     window.StoreChanged();
     FindWidget<QComboBox>(window, QStringLiteral("Span"))->setCurrentText(QStringLiteral("1 h"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(ShowsNewest()) << "a span chosen redraws at the next turn, with what came meanwhile";
+    // An hour on a plot of some 700 columns: the newest reading is in the last, some 5 s wide.
+    EXPECT_GT(Volts().Shown().back().timeMs, Ms(Newest() - seconds(10)))
+        << "a span chosen redraws at the next turn, with what came meanwhile";
     EXPECT_LE(Volts().Shown().front().timeMs, Ms(Newest() - minutes(59))) << "the last hour";
 }
 
@@ -151,4 +155,26 @@ TEST_F(TrendWindowTest, AReadingPaintsOnlyTheNewestPieceAndLeavesTheWholePicture
     window.Redraw();
     QCoreApplication::processEvents();
     EXPECT_GE(painted.Take().width(), plotWidth);
+}
+
+TEST_F(TrendWindowTest, TheLowestChartShownLabelsTheTimeAxis)
+{
+    Add(1200);
+    Open();
+    // What lies below a chart's plot: room for the time labels, or only the margin.
+    const auto below = [&](GaugeId q) {
+        const QChart& chart = *window.Chart(q).chart();
+        return chart.size().height() - chart.plotArea().bottom();
+    };
+    const double labelHeight = QFontMetricsF(window.Chart(GaugeId::Voltage).chart()->font()).height();
+    const double unlabelled = below(GaugeId::Frequency);
+    EXPECT_GT(below(GaugeId::PowerFactor), unlabelled + labelHeight / 2) << "room for the time labels";
+
+    QCheckBox* powerFactor = nullptr;
+    for (QCheckBox* box : window.findChildren<QCheckBox*>())
+        powerFactor = box->text() == "Power Factor" ? box : powerFactor;
+    ASSERT_NE(powerFactor, nullptr);
+    powerFactor->setChecked(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below(GaugeId::Frequency) > unlabelled + labelHeight / 2; }, 5000))
+        << "the chart above takes the labels over";
 }
