@@ -2,6 +2,7 @@
 
 #include "app/monitor/FrameCellDelegate.h"
 #include "app/monitor/MonitorText.h"
+#include "modbus/ModbusProtocol.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -22,8 +23,13 @@
 namespace {
 enum Column { TimeColumn, DirectionColumn, BytesColumn, OutcomeColumn, ColumnCount };
 constexpr std::array<const char*, ColumnCount> ColumnTitles{"Time", "Direction", "Bytes", "Outcome"};
-constexpr int InitialWidth = 820;
 constexpr int InitialHeight = 480;
+// Each column as wide as its widest text: the bytes of a measurement reply, the longest frame
+// a measuring session shows, whole.
+const std::array<QString, ColumnCount> WidestTexts{
+    QStringLiteral("00:00:00.000"), QStringLiteral("TX"),
+    QString(3 * modbus::ReadReplyLength(modbus::MeasurementRegisterCount) - 1, QLatin1Char('0')),
+    QStringLiteral("unexpected reply")};
 } // namespace
 
 // The frames shown, copied from the session's log as they come: a paused table keeps its rows
@@ -115,17 +121,15 @@ BusMonitorWindow::BusMonitorWindow(FrameLog& log, QWidget* parent)
       refreshTimer_(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Bus Monitor"));
-    resize(InitialWidth, InitialHeight);
     table_->setModel(model_);
     table_->setItemDelegate(new FrameCellDelegate(ColumnCount, table_));
     table_->setAccessibleName(QStringLiteral("Frames"));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setFont(QFont(QStringLiteral("Monospace")));
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->horizontalHeader()->setStretchLastSection(true);
-    table_->setColumnWidth(BytesColumn, InitialWidth / 2);
-    table_->setFont(QFont(QStringLiteral("Monospace")));
     pause_->setCheckable(true);
     pause_->setAccessibleName(QStringLiteral("Pause"));
 
@@ -143,14 +147,40 @@ BusMonitorWindow::BusMonitorWindow(FrameLog& log, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(table_);
+    SizeColumns();
     connect(pause_, &QPushButton::toggled, this, [this](bool paused) {
         if (!paused)
             Refresh();
+    });
+    // The table follows the newest frames until the user scrolls away from the bottom, and
+    // again once back there; a window made smaller keeps following.
+    QScrollBar* bar = table_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!refreshing_)
+            following_ = value == bar->maximum();
     });
     refreshTimer_->setSingleShot(true);
     refreshTimer_->setInterval(RefreshInterval);
     connect(refreshTimer_, &QTimer::timeout, this, &BusMonitorWindow::Refresh);
     table_->scrollToBottom();
+}
+
+void BusMonitorWindow::SizeColumns()
+{
+    const QFontMetrics metrics(table_->font());
+    // The delegate's margins on both sides, and a character to spare.
+    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1) +
+                        metrics.averageCharWidth();
+    int width = 0;
+    for (int column = 0; column < ColumnCount; ++column) {
+        const int fit = metrics.horizontalAdvance(WidestTexts[static_cast<std::size_t>(column)]) + padding;
+        table_->setColumnWidth(column, std::max(fit, table_->horizontalHeader()->sectionSizeHint(column)));
+        width += table_->columnWidth(column);
+    }
+    const QMargins margins = layout()->contentsMargins();
+    width += table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth() + margins.left() +
+             margins.right();
+    resize(width, InitialHeight);
 }
 
 void BusMonitorWindow::LogChanged()
@@ -164,11 +194,11 @@ void BusMonitorWindow::Refresh()
     refreshTimer_->stop();
     if (pause_->isChecked())
         return;
-    QScrollBar* bar = table_->verticalScrollBar();
-    const bool atBottom = bar->value() == bar->maximum();
+    refreshing_ = true;
     model_->Sync();
-    if (atBottom)
+    if (following_)
         table_->scrollToBottom();
+    refreshing_ = false;
 }
 
 int BusMonitorWindow::RowCount() const

@@ -37,9 +37,14 @@ public:
     void Save();
 
 private:
+    // Each column as wide as its widest text, the window as wide as the columns.
+    void SizeColumns();
+
     FrameLog& log_;
     FrameTableModel* model_;
     QTableView* table_;
     QPushButton* pause_;
     QTimer* refreshTimer_;
+    bool following_ = true;   // the table shows the newest frames
+    bool refreshing_ = false;
 };

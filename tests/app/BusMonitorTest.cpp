@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -94,4 +95,28 @@ TEST_F(BusMonitor, PauseHoldsTheRowsClearEmptiesThemCopyTakesTheSelected)
     monitor.Refresh();
     ASSERT_EQ(monitor.RowCount(), 1);
     EXPECT_NE(Row(0).find(" TX " + HexOf(5)), std::string::npos) << Row(0);
+}
+
+TEST_F(BusMonitor, FollowsTheNewestFramesUntilScrolledAwayAlsoWhenMadeSmaller)
+{
+    QScrollBar* bar = monitor.findChild<QTableView*>()->verticalScrollBar();
+    const auto atBottom = [bar] { return bar->value() == bar->maximum(); };
+    Add(0, 200);
+    monitor.Refresh();
+    ASSERT_TRUE(atBottom());
+
+    monitor.resize(monitor.width(), monitor.height() / 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !atBottom(); }, 5000)) << "a smaller table, the same top row";
+    Add(200, 202);
+    monitor.Refresh();
+    EXPECT_TRUE(atBottom()) << "made smaller, it keeps following";
+
+    bar->setValue(0);
+    Add(202, 204);
+    monitor.Refresh();
+    EXPECT_EQ(bar->value(), 0) << "scrolled away, it stays";
+    bar->setValue(bar->maximum());
+    Add(204, 206);
+    monitor.Refresh();
+    EXPECT_TRUE(atBottom()) << "back at the bottom, it follows again";
 }
