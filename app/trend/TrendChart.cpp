@@ -79,9 +79,11 @@ private:
 };
 
 TrendChart::TrendChart(GaugeId quantity, QWidget* parent)
-    : QChartView(parent), timeAxis_(new QDateTimeAxis), valueAxis_(new QValueAxis)
+    // The chart is handed over at construction: one given later by setChart() would leave the
+    // view's own default chart to nobody.
+    : QChartView(new QChart, parent), timeAxis_(new QDateTimeAxis), valueAxis_(new QValueAxis)
 {
-    auto* chart = new QChart;
+    QChart* chart = this->chart();
     const auto& settings = GaugeStartSettings[static_cast<std::size_t>(quantity)];
     const QString units = QString::fromUtf8(TrendUnits(quantity));
     chart->setTitle(units.isEmpty() ? QString::fromUtf8(settings.caption)
@@ -101,7 +103,6 @@ TrendChart::TrendChart(GaugeId quantity, QWidget* parent)
     chart->addSeries(axesUser);
     axesUser->attachAxis(timeAxis_);
     axesUser->attachAxis(valueAxis_);
-    setChart(chart);
     setAccessibleName(QString::fromUtf8(settings.caption));
     setMinimumHeight(ChartMinimumHeight);
     item_ = new CurveItem(nullptr);
