@@ -21,7 +21,7 @@ configure_build() {
 
 echo "== fuzzing the reply path for ${fuzz_seconds} s (libFuzzer, ASan, UBSan)"
 configure_build build-fuzz fuzz_reply -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DVEVOZI_FUZZ=ON -DVEVOZI_SANITIZE=ON -DBUILD_TESTING=OFF
+  -DVEVOZI_FUZZ=ON -DVEVOZI_SANITIZE=ON -DBUILD_TESTING=OFF -DVEVOZI_WERROR=ON
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus"
@@ -32,17 +32,16 @@ if ! build-fuzz/tests/fuzz/fuzz_reply -max_total_time="$fuzz_seconds" -max_len=1
 fi
 grep -E '^Done' "$work/log"
 
-echo "== the serial port, the Modbus master, the loop, the commands and the MQTT publisher under ThreadSanitizer"
-configure_build build-tsan "transport_tests modbus_tests app_flow_tests mqtt_tests" \
-  -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_TSAN=ON
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --output-on-failure \
-  -R '^(CSerial|SerialOverPty|ComPortName|Crc16|Modbus|MeasurementRecord|Flows|mqtt\.(Publisher|LockedBroker))'
+echo "== every test whose code runs threads (label \"threads\") under ThreadSanitizer"
+configure_build build-tsan "transport_tests modbus_tests app_logic_tests app_flow_tests app_hostile_peer_tests mqtt_tests tools_tests" \
+  -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_TSAN=ON -DVEVOZI_WERROR=ON
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --output-on-failure -L threads
 
 echo "== every test under AddressSanitizer and UndefinedBehaviorSanitizer"
-configure_build build-asan "" -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_SANITIZE=ON
+configure_build build-asan "" -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_SANITIZE=ON -DVEVOZI_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
 echo "== every test"
-configure_build build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_build build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEVOZI_WERROR=ON
 ctest --test-dir build -j "$jobs" --output-on-failure
