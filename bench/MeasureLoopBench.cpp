@@ -10,8 +10,8 @@
 #include "bench/Figures.h"
 #include "bench/LineClock.h"
 #include "bench/MeasuringProgram.h"
-#include "bench/SpawnedProcess.h"
 #include "modbus/ModbusProtocol.h"
+#include "tests/support/ChildProcess.h"
 #include "tools/common/ArgumentNumber.h"
 #include "tools/sim/LineTiming.h"
 #include "tools/sim/ModuleSimulator.h"
@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -167,18 +168,18 @@ int RunBench(std::chrono::seconds measuring, BesideWindows windows)
                                          std::to_string(measuring.count())};
     if (windows == BesideWindows::Open)
         programArgs.push_back(WindowsOption);
-    SpawnedProcess program(programArgs);
+    ChildProcess program(programArgs, {}, ChildOutput{STDOUT_FILENO, STDERR_FILENO});
     if (!program.Started()) {
         std::fprintf(stderr, "bench_measuring: cannot start the program\n");
         return EXIT_FAILURE;
     }
-    const int programResult =
-        program.Wait(measuring + ProgramOverhead + (windows == BesideWindows::Open ? HistoryOverhead : std::chrono::seconds(0)));
+    const ProcessResult programResult =
+        program.Finish(measuring + ProgramOverhead + (windows == BesideWindows::Open ? HistoryOverhead : std::chrono::seconds(0)));
     sim.Stop();
-    if (programResult == SpawnedProcess::NotExited)
+    if (!programResult.exited)
         std::printf("the program did not end by itself  FAIL\n");
     const bool periodsPass = ReportPeriods(line);
-    return programResult == EXIT_SUCCESS && periodsPass ? EXIT_SUCCESS : EXIT_FAILURE;
+    return programResult.exited && programResult.exitCode == EXIT_SUCCESS && periodsPass ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 int Usage()

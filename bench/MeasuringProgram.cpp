@@ -6,6 +6,7 @@
 #include "bench/SimulatedDay.h"
 #include "dialogs/CComSetDlg.h"
 #include "tests/support/FindWidget.h"
+#include "tools/common/WhenModal.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -30,7 +31,6 @@ constexpr double CpuTargetPercent = 1;
 constexpr double MemoryTargetMb = 80;
 constexpr int ShowLimitMs = 10000;
 constexpr int WorkerEndLimitMs = 5000;
-constexpr int DialogPollMs = 10;
 constexpr double KbPerMb = 1024;
 constexpr std::size_t ReadsPerLook = 120;   // the event loop runs after every minute of history fed
 
@@ -71,15 +71,10 @@ bool Press(const QWidget& parent, const char* caption)
 // "Set COM Port", then OK in its dialog, which offers the window's port (COM1 at start).
 bool ChooseComPort(CMERIDOXVevoziDlg& window)
 {
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&poll] {
-        if (auto* dialog = qobject_cast<CComSetDlg*>(QApplication::activeModalWidget())) {
-            poll.stop();
-            if (QPushButton* ok = Button(*dialog, "OK"))
-                ok->click();
-        }
+    WhenModal<CComSetDlg>([](CComSetDlg& dialog) {
+        if (QPushButton* ok = Button(dialog, "OK"))
+            ok->click();
     });
-    poll.start(DialogPollMs);
     return Press(window, "Set COM Port") && window.Settings().portNumber == MeasuringPort;
 }
 

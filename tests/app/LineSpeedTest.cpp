@@ -4,6 +4,7 @@
 #include "modbus/CModBusRtu.h"
 #include "modbus/MeasurementRecord.h"
 #include "tests/app/RecordingView.h"
+#include "tests/support/LineSpeed.h"
 #include "tools/sim/ModuleSimulator.h"
 #include "transport/ComPortName.h"
 
@@ -20,18 +21,6 @@ using namespace std::chrono;
 namespace {
 constexpr uint8_t Port = 7;
 constexpr uint32_t FastBaud = 115200;
-
-// The speed the line's last user set, as the terminal keeps it (the simulator holds the line
-// open, so its settings outlive the program's descriptor).
-speed_t LineSpeed(const std::string& device)
-{
-    const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios tio{};
-    const bool read = fd >= 0 && ::tcgetattr(fd, &tio) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return read && ::cfgetispeed(&tio) == ::cfgetospeed(&tio) ? ::cfgetospeed(&tio) : B0;
-}
 
 MeasurementValues Scripted()
 {

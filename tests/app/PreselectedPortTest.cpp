@@ -4,6 +4,7 @@
 #include "dialogs/CComSetDlg.h"
 #include "tests/support/FindWidget.h"
 #include "tests/support/QtGtestPrinters.h"
+#include "tools/common/WhenModal.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +37,10 @@ protected:
     void InComDialog(const std::function<void(CComSetDlg&)>& steps)
     {
         bool ran = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<CComSetDlg*>(QApplication::activeModalWidget())) {
-                poll.stop();
-                ran = true;
-                steps(*dialog);
-            }
+        WhenModal<CComSetDlg>([&](CComSetDlg& dialog) {
+            ran = true;
+            steps(dialog);
         });
-        poll.start(10);
         QTimer::singleShot(DialogWaitMs, [&] {
             if (auto* dialog = qobject_cast<CComSetDlg*>(QApplication::activeModalWidget()))
                 dialog->reject();   // never hang on a dialog the steps left open

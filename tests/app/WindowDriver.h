@@ -4,33 +4,16 @@
 #include "app/CMERIDOXVevoziDlg.h"
 #include "dialogs/CComSetDlg.h"
 #include "tests/support/FindWidget.h"
+#include "tools/common/WhenModal.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 // Far beyond what anything a widget test waits for takes on a loaded machine; it only ends a
 // test that fails.
 constexpr int EventLimitMs = 15000;
-
-// Once a modal dialog of type T is up, plays `steps` on it.
-template <class T>
-void WhenModal(std::function<void(T&)> steps)
-{
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            steps(*dialog);
-        }
-    });
-    poll->start(10);
-}
 
 inline QPushButton* ButtonOf(const QWidget& parent, const char* caption)
 {

@@ -3,7 +3,7 @@
 // reply's status, filling the caller's block only from a good reply. Then the failed transfers,
 // which a line cannot be made to produce at will, on a port that fails where it is told to.
 #include "modbus/RtuExchange.h"
-#include "tests/support/PtyPair.h"
+#include "tests/support/PortOnPty.h"
 #include "tests/support/ReplyFrames.h"
 #include "transport/CSerial.h"
 #include "transport/ComPortName.h"
@@ -58,21 +58,7 @@ struct Operation {
 
 void PrintTo(const Operation& op, std::ostream* os) { *os << op.name; }
 
-class ReplyCheck : public ::testing::TestWithParam<Operation> {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pty.Valid());
-        ::setenv(ComPortEnvironmentName(TestPort).c_str(), pty.SlavePath().c_str(), 1);
-        port.SetPortNumber(TestPort);
-        port.SetBaudRate(9600);
-        ASSERT_TRUE(port.Open()) << port.LastError();
-    }
-    void TearDown() override { ::unsetenv(ComPortEnvironmentName(TestPort).c_str()); }
-
-    PtyPair pty;
-    CSerial port;
-};
+class ReplyCheck : public PortOnPty<TestPort, ::testing::TestWithParam<Operation>> {};
 
 TEST_P(ReplyCheck, GivesEachReplyItsStatusAndBelievesOnlyAGoodOne)
 {

@@ -1,5 +1,7 @@
 #include "tests/mqtt/BrokerSubscriber.h"
 
+#include "tests/mqtt/TestBroker.h"
+
 namespace {
 constexpr int QosAtLeastOnce = 1;
 constexpr int KeepAliveSeconds = 30;
@@ -83,6 +85,29 @@ std::vector<std::string> BrokerSubscriber::Payloads(const std::string& topic) co
     for (const ReceivedMessage& m : Received())
         if (m.topic == topic)
             payloads.push_back(m.payload);
+    return payloads;
+}
+
+bool BrokerSubscriber::LeaveSessionBehind(const TestBroker& broker, const std::string& topic,
+                                          std::chrono::milliseconds within)
+{
+    const std::size_t logFrom = broker.LogSize();
+    if (!Connect(broker.Port(), {topic}))
+        return false;
+    Disconnect();
+    return broker.WaitForLog("Client " + clientId_ + " disconnected.", within, logFrom);
+}
+
+std::vector<std::string> BrokerSubscriber::PayloadsBeforeMarker(const std::string& topic, std::chrono::milliseconds within)
+{
+    const std::string marker = "end";
+    const bool sent = Publish(topic, marker);
+    const bool back = sent && WaitUntil(Holds(topic, marker), within);
+    std::vector<std::string> payloads = Payloads(topic);
+    if (back)
+        payloads.erase(std::find(payloads.begin(), payloads.end(), marker), payloads.end());
+    else
+        payloads.push_back("(the marker never came back)");
     return payloads;
 }
 

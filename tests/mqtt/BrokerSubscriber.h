@@ -6,6 +6,7 @@
 // With a persistent session (clean session off) the broker keeps the subscription and queues
 // the messages that arrive while this client is away, and hands them over when it connects
 // again with the same id.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+class TestBroker;
 
 struct ReceivedMessage {
     std::string topic;
@@ -45,6 +48,14 @@ public:
     // The payloads that arrived on `topic`, in order.
     std::vector<std::string> Payloads(const std::string& topic) const;
 
+    // With a persistent session: subscribes to `topic` and leaves, so that the broker keeps
+    // what arrives for it; true once the broker has seen it go (nothing of ours in flight).
+    bool LeaveSessionBehind(const TestBroker& broker, const std::string& topic, std::chrono::milliseconds within);
+    // Once the publisher under test has ended: a marker published now arrives after all it
+    // sent, so the payloads on `topic` before the marker are all there will ever be. Ends with
+    // a note in place of the marker when it never came back.
+    std::vector<std::string> PayloadsBeforeMarker(const std::string& topic, std::chrono::milliseconds within);
+
 private:
     static void OnConnect(mosquitto*, void* context, int result);
     static void OnSubscribe(mosquitto*, void* context, int mid, int count, const int* granted);
@@ -60,3 +71,21 @@ private:
     int subscriptionsConfirmed_ = 0;
     Messages messages_;
 };
+
+// Conditions for WaitUntil: at least `n` messages on `topic`; `payload` arrived on `topic`.
+inline auto CountOn(const std::string& topic, std::size_t n)
+{
+    return [topic, n](const BrokerSubscriber::Messages& messages) {
+        return static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(), [&](const ReceivedMessage& m) {
+                   return m.topic == topic;
+               })) >= n;
+    };
+}
+
+inline auto Holds(const std::string& topic, const std::string& payload)
+{
+    return [topic, payload](const BrokerSubscriber::Messages& messages) {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const ReceivedMessage& m) { return m.topic == topic && m.payload == payload; });
+    };
+}

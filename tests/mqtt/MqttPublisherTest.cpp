@@ -32,22 +32,7 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-auto CountOn(const std::string& topic, std::size_t n)
-{
-    return [topic, n](const BrokerSubscriber::Messages& messages) {
-        return static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(), [&](const ReceivedMessage& m) {
-                   return m.topic == topic;
-               })) >= n;
-    };
-}
 
-auto Holds(const std::string& topic, const std::string& payload)
-{
-    return [topic, payload](const BrokerSubscriber::Messages& messages) {
-        return std::any_of(messages.begin(), messages.end(),
-                           [&](const ReceivedMessage& m) { return m.topic == topic && m.payload == payload; });
-    };
-}
 
 class PublisherAgainstBroker : public ::testing::Test {
 protected:
@@ -71,29 +56,6 @@ protected:
         return publisher;
     }
 
-    // Makes the subscriber's persistent session and leaves, so that the broker keeps what
-    // arrives for it; waits until the broker has seen it go, so nothing of ours is in flight.
-    void LeaveSessionBehind(BrokerSubscriber& subscriber, const std::string& name)
-    {
-        const std::size_t logFrom = broker.LogSize();
-        ASSERT_TRUE(subscriber.Connect(broker.Port(), {StateTopic})) << broker.Log();
-        subscriber.Disconnect();
-        ASSERT_TRUE(broker.WaitForLog("Client " + name + " disconnected.", Within, logFrom)) << broker.Log();
-    }
-
-    // After the publisher has stopped (everything it sent acknowledged), a marker sent now
-    // arrives after all of it: what came before the marker is all there will ever be.
-    std::vector<std::string> EverythingBeforeMarker(BrokerSubscriber& subscriber)
-    {
-        const std::string marker = "end";
-        EXPECT_TRUE(subscriber.Publish(StateTopic, marker));
-        EXPECT_TRUE(subscriber.WaitUntil(Holds(StateTopic, marker), Within));
-        std::vector<std::string> payloads = subscriber.Payloads(StateTopic);
-        EXPECT_EQ(payloads.back(), marker);
-        payloads.pop_back();
-        return payloads;
-    }
-
     TestBroker broker;
     StatusLines status;
 };
@@ -109,7 +71,7 @@ TEST_F(PublisherAgainstBroker, DeliversEveryReadingInOrderAtQos1NotRetained)
     ASSERT_TRUE(watcher.WaitUntil(CountOn(StateTopic, sent.size()), Within));
     publisher->Stop(DrainTime);
 
-    EXPECT_EQ(EverythingBeforeMarker(watcher), sent);
+    EXPECT_EQ(watcher.PayloadsBeforeMarker(StateTopic, Within), sent);
     const MqttCounts counts = publisher->Counts();
     EXPECT_EQ(counts.published, sent.size());
     EXPECT_EQ(counts.queued, 0u);
@@ -166,7 +128,7 @@ TEST_F(PublisherAgainstBroker, PublishesNoDiscoveryWhenSwitchedOff)
 TEST_F(PublisherAgainstBroker, DeliversEveryReadingOnceAndInOrderThroughABrokerRestart)
 {
     BrokerSubscriber dashboard("dashboard", true);
-    LeaveSessionBehind(dashboard, "dashboard");
+    ASSERT_TRUE(dashboard.LeaveSessionBehind(broker, StateTopic, Within)) << broker.Log();
     auto publisher = Started(Options());
     ASSERT_TRUE(status.WaitFor("connected", Within));
 
@@ -190,7 +152,7 @@ TEST_F(PublisherAgainstBroker, DeliversEveryReadingOnceAndInOrderThroughABrokerR
     ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, all.size()), Within)) << dashboard.Payloads(StateTopic).size();
     publisher->Stop(DrainTime);
 
-    EXPECT_EQ(EverythingBeforeMarker(dashboard), all);
+    EXPECT_EQ(dashboard.PayloadsBeforeMarker(StateTopic, Within), all);
     const MqttCounts counts = publisher->Counts();
     EXPECT_EQ(counts.published, all.size());
     EXPECT_EQ(counts.queued, 0u);
@@ -200,7 +162,7 @@ TEST_F(PublisherAgainstBroker, DeliversEveryReadingOnceAndInOrderThroughABrokerR
 TEST_F(PublisherAgainstBroker, AFullQueueDropsTheOldestAndCountsThem)
 {
     BrokerSubscriber dashboard("dashboard", true);
-    LeaveSessionBehind(dashboard, "dashboard");
+    ASSERT_TRUE(dashboard.LeaveSessionBehind(broker, StateTopic, Within)) << broker.Log();
     broker.Stop();
     MqttPublisherOptions options = Options();
     options.queueCapacity = 3;
@@ -217,7 +179,7 @@ TEST_F(PublisherAgainstBroker, AFullQueueDropsTheOldestAndCountsThem)
     ASSERT_TRUE(dashboard.Connect(broker.Port(), {StateTopic}));
     ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, 3), Within));
     publisher->Stop(DrainTime);
-    EXPECT_EQ(EverythingBeforeMarker(dashboard), Numbered(6, 8));
+    EXPECT_EQ(dashboard.PayloadsBeforeMarker(StateTopic, Within), Numbered(6, 8));
     EXPECT_EQ(publisher->Counts().published, 3u);
     EXPECT_EQ(publisher->Counts().dropped, 5u);
     // Many attempts failed while the broker was away; that was told once.
@@ -235,7 +197,7 @@ TEST_F(PublisherAgainstBroker, DeliversAReadingGivenJustBeforeStopping)
     publisher->Publish("{\"n\":1}");
     publisher->Stop(DrainTime);   // as a one-shot read does: before the connection is even made
     EXPECT_EQ(publisher->Counts().published, 1u);
-    EXPECT_EQ(EverythingBeforeMarker(watcher), (std::vector<std::string>{"{\"n\":1}"}));
+    EXPECT_EQ(watcher.PayloadsBeforeMarker(StateTopic, Within), (std::vector<std::string>{"{\"n\":1}"}));
 }
 
 TEST_F(PublisherAgainstBroker, StopsAtOnceWhenTheBrokerIsAway)

@@ -1,6 +1,7 @@
 // vevozi-read at 115200 baud against vevozi-sim pacing its replies at 115200: a whole reading,
 // and the line really set to that speed.
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LineSpeed.h"
 #include "tests/support/TempDirectory.h"
 
 #include <csignal>
@@ -15,18 +16,6 @@ namespace {
 const std::string Simulator = VEVOZI_SIM_BINARY;
 const std::string Reader = VEVOZI_READ_BINARY;
 constexpr milliseconds RunWithin{10000};
-
-// The speed the line's last user set; the simulator keeps the line open, so it outlives the
-// reader's descriptor.
-speed_t LineSpeed(const std::string& device)
-{
-    const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios tio{};
-    const bool read = fd >= 0 && ::tcgetattr(fd, &tio) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return read && ::cfgetispeed(&tio) == ::cfgetospeed(&tio) ? ::cfgetospeed(&tio) : B0;
-}
 
 TEST(ReaderLineSpeed, ReadsAt115200FromASimulatorPacedAtIt)
 {

@@ -20,22 +20,7 @@ constexpr milliseconds Within{20000};
 const std::string StateTopic = "vevozi/bench1/state";
 const std::string AvailabilityTopic = "vevozi/bench1/availability";
 
-auto CountOn(const std::string& topic, std::size_t n)
-{
-    return [topic, n](const BrokerSubscriber::Messages& messages) {
-        return static_cast<std::size_t>(std::count_if(messages.begin(), messages.end(), [&](const ReceivedMessage& m) {
-                   return m.topic == topic;
-               })) >= n;
-    };
-}
 
-auto Holds(const std::string& topic, const std::string& payload)
-{
-    return [topic, payload](const BrokerSubscriber::Messages& messages) {
-        return std::any_of(messages.begin(), messages.end(),
-                           [&](const ReceivedMessage& m) { return m.topic == topic && m.payload == payload; });
-    };
-}
 
 std::size_t LineCount(const std::string& text)
 {
@@ -62,26 +47,6 @@ protected:
         std::vector<std::string> args{Reader, "--device", sim.DevicePath(), "--json", "--mqtt", broker.Url()};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
-    }
-
-    // A dashboard's persistent session, left behind: the broker keeps what arrives for it.
-    void LeaveSessionBehind(BrokerSubscriber& subscriber, const std::string& name)
-    {
-        const std::size_t logFrom = broker.LogSize();
-        ASSERT_TRUE(subscriber.Connect(broker.Port(), {StateTopic})) << broker.Log();
-        subscriber.Disconnect();
-        ASSERT_TRUE(broker.WaitForLog("Client " + name + " disconnected.", Within, logFrom)) << broker.Log();
-    }
-
-    // Once the reader has ended, a marker sent now arrives after all it published.
-    std::vector<std::string> EverythingBeforeMarker(BrokerSubscriber& subscriber)
-    {
-        const std::string marker = "end";
-        EXPECT_TRUE(subscriber.Publish(StateTopic, marker));
-        EXPECT_TRUE(subscriber.WaitUntil(Holds(StateTopic, marker), Within));
-        std::vector<std::string> payloads = subscriber.Payloads(StateTopic);
-        payloads.pop_back();
-        return payloads;
     }
 
     TestBroker broker;
@@ -149,7 +114,7 @@ TEST_F(ReaderToBroker, KilledReaderIsMarkedOfflineByTheBroker)
 TEST_F(ReaderToBroker, DeliversEveryReadingOnceAndInOrderThroughABrokerRestart)
 {
     BrokerSubscriber dashboard("dashboard", true);
-    LeaveSessionBehind(dashboard, "dashboard");
+    ASSERT_TRUE(dashboard.LeaveSessionBehind(broker, StateTopic, Within)) << broker.Log();
     ChildProcess reader(ReaderArgs({"--mqtt-id", "bench1", "--interval", "100"}));
     ASSERT_TRUE(reader.WaitForOutputCount("\n", 5, Within)) << reader.Finish(Within).err;
 
@@ -167,7 +132,7 @@ TEST_F(ReaderToBroker, DeliversEveryReadingOnceAndInOrderThroughABrokerRestart)
     EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
 
     const std::vector<std::string> printed = LinesOf(run.out);
-    EXPECT_EQ(EverythingBeforeMarker(dashboard), printed) << "every reading once, in order";
+    EXPECT_EQ(dashboard.PayloadsBeforeMarker(StateTopic, Within), printed) << "every reading once, in order";
     EXPECT_NE(run.err.find("vevozi-read: lost the MQTT broker " + broker.Url()), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("vevozi-read: connected to the MQTT broker " + broker.Url() + " again"),
               std::string::npos) << run.err;

@@ -1,8 +1,11 @@
 #include "transport/CSerial.h"
 #include "transport/ComPortName.h"
+#include "tests/support/PortOnPty.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/WaitUntil.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -29,18 +32,25 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 constexpr int TestPort = 11;
 
-class SerialOverPty : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pty.Valid());
-        ::setenv(ComPortEnvironmentName(TestPort).c_str(), pty.SlavePath().c_str(), 1);
-        port.SetPortNumber(TestPort);
-        port.SetBaudRate(9600);
-        ASSERT_TRUE(port.Open()) << port.LastError();
-    }
-    void TearDown() override { ::unsetenv(ComPortEnvironmentName(TestPort).c_str()); }
+// The bytes in a terminal's input queue.
+int BytesWaiting(int fd)
+{
+    int bytes = -1;
+    return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
 
+// Whether a thread of this process is blocked in poll() now, from the system call the kernel
+// shows for it.
+bool InPoll(pid_t tid)
+{
+    std::ifstream current("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    current >> number;
+    return number == SYS_poll || number == SYS_ppoll;
+}
+
+class SerialOverPty : public PortOnPty<TestPort> {
+protected:
     // Times one Read of `count` bytes.
     milliseconds TimedRead(unsigned count, Bytes& out, bool& ok)
     {
@@ -52,9 +62,6 @@ protected:
         out.resize(got);
         return took;
     }
-
-    PtyPair pty;
-    CSerial port;
 };
 } // namespace
 
@@ -434,7 +441,7 @@ TEST_F(SerialOverPty, ClosedPortFailsTransfersAndCloseIsHarmlessTwice)
 TEST_F(SerialOverPty, FailedWriteLeavesCleanQueuesForTheNextRead)
 {
     pty.Send({0xDE, 0xAD});                 // stale bytes waiting in the input queue
-    std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_TRUE(WaitUntil([&] { return BytesWaiting(pty.SlaveKeepAliveFd()) == 2; }, seconds(10)));
     ASSERT_EQ(::tcflow(pty.SlaveKeepAliveFd(), TCOOFF), 0);  // the line stops taking output
     const Bytes request{1, 2, 3, 4, 5, 6, 7, 8};
     const auto start = steady_clock::now();
@@ -466,12 +473,15 @@ TEST_F(SerialOverPty, HangUpOfTheFarEndFailsTheRead)
 
 TEST_F(SerialOverPty, CloseWaitsForTheTransferThatHoldsThePort)
 {
+    std::atomic<pid_t> readerTid{0};
     std::thread reader([&] {
+        readerTid = static_cast<pid_t>(::syscall(SYS_gettid));
         Bytes got;
         bool ok = false;
         TimedRead(2, got, ok);   // silent line: about 1040 ms
     });
-    std::this_thread::sleep_for(milliseconds(100));
+    ASSERT_TRUE(WaitUntil([&] { return readerTid != 0 && InPoll(readerTid); }, seconds(10)))
+        << "the transfer waits for the line";
     const auto start = steady_clock::now();
     port.Close();
     const auto waited = duration_cast<milliseconds>(steady_clock::now() - start).count();

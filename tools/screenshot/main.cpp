@@ -10,6 +10,7 @@
 #include "app/monitor/BusMonitorWindow.h"
 #include "app/trend/TrendWindow.h"
 #include "dialogs/CComSetDlg.h"
+#include "tools/common/WhenModal.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 
 namespace {
 constexpr int DefaultSeconds = 3;
-constexpr int PollMs = 20;
 constexpr int SettleMs = 1500;           // for the windows to take their new sizes and draw
 constexpr int Gap = 16;                  // around and between the windows in the picture
 constexpr int TitleBarHeight = 26;
@@ -31,19 +31,6 @@ constexpr int MonitorHeight = 430;
 const QColor Desktop(0x4a, 0x55, 0x62);
 const QColor TitleBar(0x2f, 0x36, 0x3f);
 const QColor TitleText(0xf0, 0xf0, 0xf0);
-
-// Presses OK in the COM dialog once it is up; COM1 is what it opens on.
-void AcceptComDialogWhenShown(QObject& owner)
-{
-    auto* poll = new QTimer(&owner);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
-        if (auto* dialog = qobject_cast<CComSetDlg*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            dialog->accept();
-        }
-    });
-    poll->start(PollMs);
-}
 
 // "Trend…" and "Bus Monitor…" from the window's menu, as the user picks them.
 void OpenBesideWindows(CMERIDOXVevoziDlg& window)
@@ -117,7 +104,8 @@ int main(int argc, char** argv)
     window.show();
     int status = EXIT_FAILURE;
     QTimer::singleShot(0, &window, [&] {
-        AcceptComDialogWhenShown(window);
+        // OK in the COM dialog; COM1 is what it opens on.
+        WhenModal<CComSetDlg>([](CComSetDlg& dialog) { dialog.accept(); });
         window.OnSetComPort();
         window.OnStartMeasure();
         if (beside)
