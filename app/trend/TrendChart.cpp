@@ -173,14 +173,18 @@ bool TrendChart::FitValueAxis(bool always)
         low -= FlatCurveMargin;
         high += FlatCurveMargin;
     }
-    // Only a range the curve leaves, or fills less than half, is set again: every new range
-    // lays the chart out anew.
+    // Only a range the curve leaves, or fills less than half, is set again, and never when the
+    // curve's round scale is the one shown (a value on its lowest tick may lie a rounding error
+    // below it): every new range lays the chart out and paints it whole.
     const double shownLow = valueAxis_->min();
     const double shownHigh = valueAxis_->max();
-    if (!always && low >= shownLow && high <= shownHigh && (high - low) * 2 > shownHigh - shownLow)
-        return false;
-    labelRoom_ = LabelRoom();
     const AxisScale scale = NiceScale(low, high, MaxValueTicks);
+    const bool inside = low >= shownLow && high <= shownHigh;
+    const bool sameScale = scale_ && scale_->low == scale.low && scale_->high == scale.high;
+    if (!always && (sameScale || (inside && (high - low) * 2 > shownHigh - shownLow)))
+        return false;
+    scale_ = scale;
+    labelRoom_ = LabelRoom();
     const double interval = scale.step * StepsPerLabel(scale, labelRoom_);
     valueAxis_->setTickAnchor(scale.low);
     valueAxis_->setTickInterval(interval);

@@ -6,6 +6,7 @@
 // as requests, the trend window decides.
 #include "app/GaugeId.h"
 #include "app/trend/TrendCurves.h"
+#include "app/trend/TrendScale.h"
 
 #include <QChartView>
 
@@ -77,5 +78,6 @@ private:
     double fromMs_ = 0;
     double toMs_ = 1;
     int labelRoom_ = 0;   // the value labels the shown scale was made for
+    std::optional<AxisScale> scale_;   // the round scale shown, as made for the curve
     std::optional<double> dragX_;
 };

@@ -49,12 +49,15 @@ constexpr int ScrollStepSeconds = 1;
 } // namespace
 
 TrendWindow::TrendWindow(const TrendStore& store, QWidget* parent)
-    : QWidget(parent, Qt::Window), store_(store), state_(QStringLiteral("stopped")), redrawTimer_(new QTimer(this))
+    : QWidget(parent, Qt::Window), store_(store), state_(QStringLiteral("stopped")), redrawTimer_(new QTimer(this)),
+      statusTimer_(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Trend"));
     resize(InitialWidth, InitialHeight);
     redrawTimer_->setSingleShot(true);
     connect(redrawTimer_, &QTimer::timeout, this, &TrendWindow::Redraw);
+    statusTimer_->setSingleShot(true);
+    connect(statusTimer_, &QTimer::timeout, this, &TrendWindow::UpdateStatus);
     BuildControls();
 }
 
@@ -136,7 +139,10 @@ void TrendWindow::LabelLowestChart()
 
 void TrendWindow::StoreChanged()
 {
-    UpdateStatus();
+    // The status line waits for the next redraw, a second at the most: painted apart from the
+    // curves, it would cost a pass over the window of its own.
+    if (!statusTimer_->isActive())
+        statusTimer_->start(MinFollowInterval);
     if (redrawTimer_->isActive())
         return;
     const auto sinceLast = duration_cast<milliseconds>(steady_clock::now() - lastRedraw_);
@@ -170,6 +176,7 @@ void TrendWindow::Redraw()
 {
     redrawTimer_->stop();
     lastRedraw_ = steady_clock::now();
+    statusTimer_->stop();
     UpdateStatus();
     if (store_.Size() == 0)
         return;

@@ -61,6 +61,7 @@ private:
     QLineEdit* status_ = nullptr;
     QString state_;
     QTimer* redrawTimer_ = nullptr;
+    QTimer* statusTimer_ = nullptr;
     std::chrono::steady_clock::time_point lastRedraw_{};
     bool settingScroll_ = false;
 };

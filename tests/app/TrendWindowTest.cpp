@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace std::chrono;
 
@@ -116,8 +117,9 @@ TEST_F(TrendWindowTest, NewReadingsRedrawAtTheStretchsPaceAndAChoiceAtOnce)
         Add(1);
         window.StoreChanged();
     }
-    EXPECT_TRUE(window.StatusText().startsWith("Reads answered: 7203 ")) << "the status at once";
+    EXPECT_TRUE(window.StatusText().startsWith("Reads answered: 7200 ")) << "the status waits for the curves";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsNewest(); }, 5000));
+    EXPECT_TRUE(window.StatusText().startsWith("Reads answered: 7203 ")) << "and comes with them";
     // A coarse timer may fire up to 5 % early.
     EXPECT_GE(steady_clock::now() - drawnAt, window.FollowInterval() * 9 / 10) << "not at once";
 
@@ -134,17 +136,25 @@ TEST_F(TrendWindowTest, NewReadingsRedrawAtTheStretchsPaceAndAChoiceAtOnce)
 TEST_F(TrendWindowTest, AReadingPaintsOnlyTheNewestPieceAndLeavesTheWholePicture)
 {
     // The newest read 9.5 s after a step of the following end: the next 19 keep the axes.
+    // Every chart: the frequency's values lie on its scale's ticks, the lowest a rounding
+    // error below the axis's minimum.
     Add(7182);
     Open();
-    PaintedArea painted(*Volts().viewport());
+    std::vector<std::unique_ptr<PaintedArea>> painted;
+    for (std::size_t q = 0; q < GaugeCount; ++q)
+        painted.push_back(std::make_unique<PaintedArea>(*window.Chart(static_cast<GaugeId>(q)).viewport()));
     const double plotWidth = Volts().chart()->plotArea().width();
     for (int i = 0; i < 19; ++i) {
         Add(1);
         window.Redraw();
         QCoreApplication::processEvents();
         ASSERT_TRUE(ShowsNewest());
-        const QRect area = painted.Take();
-        EXPECT_LT(area.width(), plotWidth / 20) << "read " << i << ": " << area.width() << " px painted";
+        for (std::size_t q = 0; q < GaugeCount; ++q) {
+            const QRect area = painted[q]->Take();
+            EXPECT_LT(area.width(), plotWidth / 20)
+                << window.Chart(static_cast<GaugeId>(q)).accessibleName().toStdString() << ", read " << i << ": "
+                << area.width() << " px painted";
+        }
     }
     const QImage piecewise = OnScreen();
     for (std::size_t q = 0; q < GaugeCount; ++q)
@@ -154,7 +164,8 @@ TEST_F(TrendWindowTest, AReadingPaintsOnlyTheNewestPieceAndLeavesTheWholePicture
     Add(1);   // past the step: the axes move, the whole plot is painted again
     window.Redraw();
     QCoreApplication::processEvents();
-    EXPECT_GE(painted.Take().width(), plotWidth);
+    for (const auto& chart : painted)
+        EXPECT_GE(chart->Take().width(), plotWidth);
 }
 
 TEST_F(TrendWindowTest, TheLowestChartShownLabelsTheTimeAxis)
