@@ -3,7 +3,6 @@
 #include "Version.h"
 
 #include <QMessageBox>
-#include <QtCharts/qtchartsversion.h>
 
 namespace {
 constexpr const char* Licence = "MIT";
@@ -13,10 +12,9 @@ QString AboutText()
 {
     return QStringLiteral("vevozi %1\n"
                           "The bench-side host program for the MERIDOX AC energy-meter module.\n\n"
-                          "Libraries: Qt %2 (Core, GUI, Widgets), Qt Charts %3\n"
-                          "Licence: %4")
-        .arg(QString::fromLatin1(VevoziVersion), QString::fromLatin1(qVersion()),
-             QStringLiteral(QTCHARTS_VERSION_STR), QString::fromLatin1(Licence));
+                          "Libraries: Qt %2 (Core, GUI, Widgets)\n"
+                          "Licence: %3")
+        .arg(QString::fromLatin1(VevoziVersion), QString::fromLatin1(qVersion()), QString::fromLatin1(Licence));
 }
 
 void ShowAboutBox(QWidget& owner)

@@ -93,11 +93,11 @@ private:
     int paints_ = 0;
 };
 
-std::vector<QWidget*> ChartViewports(const TrendWindow& trend)
+std::vector<QWidget*> ChartWidgets(TrendWindow& trend)
 {
     std::vector<QWidget*> viewports;
     for (std::size_t q = 0; q < GaugeCount; ++q)
-        viewports.push_back(trend.Chart(static_cast<GaugeId>(q)).viewport());
+        viewports.push_back(&trend.Chart(static_cast<GaugeId>(q)));
     return viewports;
 }
 
@@ -205,7 +205,7 @@ public:
     // `fromCaption`, to the window painted. A new reading comes before each.
     bool ReportTrend(const char* spanCaption, const char* fromCaption, unsigned long repeats)
     {
-        const PaintCounter counter(ChartViewports(*tools_.Trend()));
+        const PaintCounter counter(ChartWidgets(*tools_.Trend()));
         const int charts = static_cast<int>(GaugeCount);
         const auto times = TimeRounds(
             counter, charts, repeats,
@@ -239,7 +239,7 @@ public:
     bool ReportLive(seconds duration)
     {
         ChooseSpan("10 min");
-        const PaintCounter chartPaints(ChartViewports(*tools_.Trend()));
+        const PaintCounter chartPaints(ChartWidgets(*tools_.Trend()));
         const PaintCounter tablePaints({tools_.Monitor()->findChild<QTableView*>()->viewport()});
         int fed = 0;
         QTimer reads;

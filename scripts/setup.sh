@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev qt6-charts-dev libqt6opengl6-dev
+  qt6-base-dev libgl-dev
   libmosquitto-dev mosquitto mosquitto-clients
   help2man man-db groff-base desktop-file-utils appstream dpkg-dev file qt6-svg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -2,15 +2,11 @@
 
 #include "app/trend/TrendScale.h"
 
-#include <QChart>
-#include <QFontMetricsF>
-#include <QLineSeries>
 #include <QDateTime>
-#include <QDateTimeAxis>
-#include <QGraphicsItem>
+#include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QValueAxis>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -24,11 +20,16 @@ constexpr double FlatCurveMargin = 1.0;       // a curve that never moves gets +
 constexpr int TimeTicks = 6;
 constexpr int MinValueLabels = 2;
 constexpr int MaxValueTicks = 5;
-// A value label truncates to "..." where a tick has less than its height to itself: room for
-// a label and as much again between two.
+// A value label wants its height to itself and as much again to the next one.
 constexpr double LabelHeightsPerTick = 2;
 constexpr double TopTickSlack = 1e-6;
 constexpr int ChartMinimumHeight = 110;
+constexpr int Margin = 4;      // around the chart's contents
+constexpr int LabelGap = 4;    // between a label and what it labels
+const QColor CurveColour(0x20, 0x6a, 0xc8);
+const QColor GridColour(0xdc, 0xdc, 0xdc);
+const QColor AxisColour(0x90, 0x90, 0x90);
+const QColor TextColour(0x30, 0x30, 0x30);
 // The time labels' format for a stretch `spanMs` long: seconds where the ticks fall between
 // minutes, the weekday where the stretch spans more than half a day.
 QString TimeFormat(double spanMs)
@@ -41,118 +42,112 @@ QString TimeFormat(double spanMs)
 }
 } // namespace
 
-// The curve in plot coordinates, one polyline per stretch without a gap, drawn with a hairline
-// pen (a wide pen costs the raster engine ten times as much for the same picture).
-class CurveItem : public QGraphicsItem {
-public:
-    explicit CurveItem(QGraphicsItem* parent) : QGraphicsItem(parent) {}
-
-    // `changed`: the only part of the plot where the picture differs from the last one (the
-    // newest piece of the curve, when the axes stayed); the whole plot when not given.
-    void Set(std::vector<QPolygonF> lines, const QRectF& area, const std::optional<QRectF>& changed)
-    {
-        lines_ = std::move(lines);
-        if (area != area_ || !changed) {
-            prepareGeometryChange();
-            area_ = area;
-            update();
-        } else if (!changed->isEmpty()) {
-            update(*changed);
-        }
-    }
-    QRectF boundingRect() const override { return area_; }
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
-    {
-        painter->setClipRect(area_);
-        painter->setPen(QPen(QColor(0x20, 0x6a, 0xc8), 0));
-        for (const QPolygonF& line : lines_) {
-            if (line.size() == 1)
-                painter->drawPoint(line.front());
-            else
-                painter->drawPolyline(line);
-        }
-    }
-
-private:
-    std::vector<QPolygonF> lines_;
-    QRectF area_;
-};
-
-TrendChart::TrendChart(GaugeId quantity, QWidget* parent)
-    // The chart is handed over at construction: one given later by setChart() would leave the
-    // view's own default chart to nobody.
-    : QChartView(new QChart, parent), timeAxis_(new QDateTimeAxis), valueAxis_(new QValueAxis)
+namespace {
+QFont TitleFont(const QFont& font)
 {
-    QChart* chart = this->chart();
+    QFont title = font;
+    title.setBold(true);
+    return title;
+}
+
+QStaticText PreparedText(const QString& text, const QFont& font)
+{
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.prepare(QTransform(), font);
+    return prepared;
+}
+} // namespace
+
+TrendChart::TrendChart(GaugeId quantity, QWidget* parent) : QWidget(parent)
+{
     const auto& settings = GaugeStartSettings[static_cast<std::size_t>(quantity)];
     const QString units = QString::fromUtf8(TrendUnits(quantity));
-    chart->setTitle(units.isEmpty() ? QString::fromUtf8(settings.caption)
-                                    : QStringLiteral("%1 (%2)").arg(QString::fromUtf8(settings.caption), units));
-    chart->legend()->hide();
-    chart->setMargins(QMargins(4, 2, 4, 2));
-    // Square corners: six charts stacked look tidier so, and a rounded background is an
-    // antialiased path to fill on every full redraw.
-    chart->setBackgroundRoundness(0);
-    timeAxis_->setTickCount(TimeTicks);
-    chart->addAxis(timeAxis_, Qt::AlignBottom);
-    valueAxis_->setTickType(QValueAxis::TicksDynamic);
-    chart->addAxis(valueAxis_, Qt::AlignLeft);
-    // Qt Charts lays out and draws an axis (labels, grid) only for a series that uses it: this
-    // one stays empty, the curve is CurveItem's.
-    auto* axesUser = new QLineSeries;
-    chart->addSeries(axesUser);
-    axesUser->attachAxis(timeAxis_);
-    axesUser->attachAxis(valueAxis_);
+    title_ = PreparedText(units.isEmpty() ? QString::fromUtf8(settings.caption)
+                                          : QStringLiteral("%1 (%2)").arg(QString::fromUtf8(settings.caption), units),
+                          TitleFont(font()));
     setAccessibleName(QString::fromUtf8(settings.caption));
     setMinimumHeight(ChartMinimumHeight);
-    item_ = new CurveItem(nullptr);
-    chart->scene()->addItem(item_);
-    item_->setZValue(chart->zValue() + 1);
-    connect(chart, &QChart::plotAreaChanged, this, [this] {
-        // A plot grown or shrunk has room for more or fewer value labels.
-        if (LabelRoom() != labelRoom_)
-            FitValueAxis(true);
-        Place(std::nullopt);
-    });
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Every pixel is painted here: nothing below needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    LayOut();
 }
 
 void TrendChart::SetTimeLabelsVisible(bool visible)
 {
-    timeAxis_->setLabelsVisible(visible);
+    if (visible == timeLabelsVisible_)
+        return;
+    timeLabelsVisible_ = visible;
+    LayOut();
+    if (LabelRoom() != labelRoom_ && FitValueAxis(true))
+        LayOut();
+    Place();
+    update();
 }
 
 int TrendChart::LabelRoom() const
 {
-    const double labelHeight = QFontMetricsF(valueAxis_->labelsFont()).height();
-    const int room = static_cast<int>(chart()->plotArea().height() / (LabelHeightsPerTick * labelHeight)) + 1;
+    const double labelHeight = QFontMetricsF(font()).height();
+    const int room = static_cast<int>(plot_.height() / (LabelHeightsPerTick * labelHeight)) + 1;
     return std::clamp(room, MinValueLabels, MaxValueTicks);
 }
 
 void TrendChart::Show(const Curve& curve, double fromMs, double toMs)
 {
     toMs = std::max(toMs, fromMs + 1);
-    const bool sameStretch = fromMs == fromMs_ && toMs == toMs_;
+    const bool sameStretch = fromMs == fromMs_ && toMs == toMs_ && !timeLabels_.empty();
     const std::size_t unchanged = FirstDifference(curve_, curve);
     const Curve previous = std::exchange(curve_, curve);
     fromMs_ = fromMs;
     toMs_ = toMs;
-    if (const QString format = TimeFormat(toMs - fromMs); timeAxis_->format() != format)
-        timeAxis_->setFormat(format);
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(fromMs_)),
-                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(toMs_)));
+    if (!sameStretch)
+        MakeTimeLabels();
     if (FitValueAxis(false) || !sameStretch) {
-        Place(std::nullopt);
+        LayOut();
+        Place();
+        update();
         return;
     }
     // The same axes: only the points from the first that differs (and the line into it) move.
     const std::size_t from = unchanged > 0 ? unchanged - 1 : 0;
     const QRectF moved = PixelBounds(previous, from).united(PixelBounds(curve_, from));
-    Place(moved.isNull() ? QRectF() : moved.adjusted(-1, -1, 1, 1));
+    Place();
+    if (!moved.isNull())
+        update(moved.adjusted(-1, -1, 1, 1).toAlignedRect());
 }
 
 int TrendChart::PlotColumns() const
 {
-    return std::max(1, static_cast<int>(chart()->plotArea().width()));
+    return std::max(1, static_cast<int>(plot_.width()));
+}
+
+void TrendChart::MakeTimeLabels()
+{
+    timeFormat_ = TimeFormat(toMs_ - fromMs_);
+    timeLabels_.clear();
+    for (int i = 0; i < TimeTicks; ++i) {
+        const double at = fromMs_ + (toMs_ - fromMs_) * i / (TimeTicks - 1);
+        const QString text = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at)).toString(timeFormat_);
+        timeLabels_.push_back({PreparedText(text, font()), at});
+    }
+}
+
+void TrendChart::LayOut()
+{
+    double valueWidth = 0;
+    for (const Label& label : valueLabels_)
+        valueWidth = std::max(valueWidth, label.text.size().width());
+    // The first and the last time label stand half outside the plot, on its ends.
+    double halfTime = 0;
+    for (const Label& label : timeLabels_)
+        halfTime = std::max(halfTime, label.text.size().width() / 2);
+    const double lineHeight = QFontMetricsF(font()).height();
+    const double left = Margin + std::max(valueWidth + LabelGap, halfTime);
+    const double right = std::max(width() - Margin - halfTime, left + 1);
+    const double top = Margin + QFontMetricsF(TitleFont(font())).height() + LabelGap;
+    const double bottom = std::max(height() - Margin - (timeLabelsVisible_ ? lineHeight + LabelGap : 0), top + 1);
+    plot_ = QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 bool TrendChart::FitValueAxis(bool always)
@@ -176,30 +171,93 @@ bool TrendChart::FitValueAxis(bool always)
     // Only a range the curve leaves, or fills less than half, is set again, and never when the
     // curve's round scale is the one shown (a value on its lowest tick may lie a rounding error
     // below it): every new range lays the chart out and paints it whole.
-    const double shownLow = valueAxis_->min();
-    const double shownHigh = valueAxis_->max();
     const AxisScale scale = NiceScale(low, high, MaxValueTicks);
-    const bool inside = low >= shownLow && high <= shownHigh;
+    const bool inside = scale_ && low >= low_ && high <= high_;
     const bool sameScale = scale_ && scale_->low == scale.low && scale_->high == scale.high;
-    if (!always && (sameScale || (inside && (high - low) * 2 > shownHigh - shownLow)))
+    if (!always && (sameScale || (inside && (high - low) * 2 > high_ - low_)))
         return false;
     scale_ = scale;
     labelRoom_ = LabelRoom();
-    const double interval = scale.step * StepsPerLabel(scale, labelRoom_);
-    valueAxis_->setTickAnchor(scale.low);
-    valueAxis_->setTickInterval(interval);
-    valueAxis_->setLabelFormat(QStringLiteral("%.%1f").arg(LabelDecimals(interval)));
+    interval_ = scale.step * StepsPerLabel(scale, labelRoom_);
+    low_ = scale.low;
     // A hair above the top tick, which the sum of the steps may overshoot by a rounding error.
-    valueAxis_->setRange(scale.low, scale.high + interval * TopTickSlack);
+    high_ = scale.high + interval_ * TopTickSlack;
+    const int decimals = LabelDecimals(interval_);
+    valueLabels_.clear();
+    for (int k = 0; scale.low + k * interval_ <= high_; ++k) {
+        const double at = scale.low + k * interval_;
+        // A tick a rounding error off zero is labelled 0, never -0.0.
+        const double shown = std::abs(at) < interval_ * TopTickSlack ? 0.0 : at;
+        valueLabels_.push_back({PreparedText(QString::number(shown, 'f', decimals), font()), at});
+    }
     return true;
+}
+
+void TrendChart::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, Qt::white);
+    PaintAxes(painter, dirty);
+    // A pixel around the plot too: a curve on the axis' end (a value on the lowest or the
+    // highest tick) is drawn on the plot's edge.
+    painter.setClipRect(plot_.adjusted(-1, -1, 1, 1));
+    // A hairline pen: a wide one costs the raster engine ten times as much for the same picture.
+    painter.setPen(QPen(CurveColour, 0));
+    for (const QPolygonF& line : lines_) {
+        if (line.size() == 1)
+            painter.drawPoint(line.front());
+        else
+            painter.drawPolyline(line);
+    }
+}
+
+void TrendChart::PaintAxes(QPainter& painter, const QRect& dirty) const
+{
+    const PlotMapping map = Mapping();
+    const auto y = [&](double value) { return map({fromMs_, value}).y(); };
+    const auto x = [&](double ms) { return map({ms, low_}).x(); };
+    painter.setPen(QPen(GridColour, 0));
+    for (const Label& label : valueLabels_)
+        painter.drawLine(QPointF(plot_.left(), y(label.at)), QPointF(plot_.right(), y(label.at)));
+    for (const Label& label : timeLabels_)
+        painter.drawLine(QPointF(x(label.at), plot_.top()), QPointF(x(label.at), plot_.bottom()));
+    painter.setPen(QPen(AxisColour, 0));
+    painter.drawLine(plot_.bottomLeft(), plot_.bottomRight());
+    painter.drawLine(plot_.topLeft(), plot_.bottomLeft());
+    // A new reading's piece lies inside the plot: no text to draw again.
+    if (plot_.contains(QRectF(dirty)))
+        return;
+    painter.setPen(TextColour);
+    painter.setFont(font());
+    for (const Label& label : valueLabels_) {
+        const QSizeF size = label.text.size();
+        painter.drawStaticText(QPointF(plot_.left() - LabelGap - size.width(), y(label.at) - size.height() / 2),
+                               label.text);
+    }
+    if (timeLabelsVisible_) {
+        for (const Label& label : timeLabels_)
+            painter.drawStaticText(QPointF(x(label.at) - label.text.size().width() / 2, plot_.bottom() + LabelGap),
+                                   label.text);
+    }
+    painter.setFont(TitleFont(font()));
+    painter.drawStaticText(QPointF((width() - title_.size().width()) / 2, Margin), title_);
+}
+
+void TrendChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayOut();
+    // A plot grown or shrunk has room for more or fewer value labels.
+    if (LabelRoom() != labelRoom_ && FitValueAxis(true))
+        LayOut();
+    Place();
 }
 
 PlotMapping TrendChart::Mapping() const
 {
-    const QRectF area = chart()->plotArea();
-    const double low = valueAxis_->min();
-    const double spanValue = std::max(valueAxis_->max() - low, 1e-12);
-    return {area.left(), area.width() / (toMs_ - fromMs_), fromMs_, area.bottom(), area.height() / spanValue, low};
+    const double spanValue = std::max(high_ - low_, 1e-12);
+    return {plot_.left(), plot_.width() / (toMs_ - fromMs_), fromMs_, plot_.bottom(), plot_.height() / spanValue, low_};
 }
 
 QRectF TrendChart::PixelBounds(const Curve& curve, std::size_t from) const
@@ -213,7 +271,7 @@ QRectF TrendChart::PixelBounds(const Curve& curve, std::size_t from) const
     return bounds;
 }
 
-void TrendChart::Place(const std::optional<QRectF>& changed)
+void TrendChart::Place()
 {
     const PlotMapping map = Mapping();
     std::vector<QPolygonF> lines;
@@ -229,13 +287,12 @@ void TrendChart::Place(const std::optional<QRectF>& changed)
     }
     if (!line.isEmpty())
         lines.push_back(std::move(line));
-    item_->Set(std::move(lines), chart()->plotArea(), changed);
+    lines_ = std::move(lines);
 }
 
 double TrendChart::TimeAt(double x) const
 {
-    const QRectF area = chart()->plotArea();
-    return fromMs_ + (x - area.left()) / std::max(area.width(), 1.0) * (toMs_ - fromMs_);
+    return fromMs_ + (x - plot_.left()) / std::max(plot_.width(), 1.0) * (toMs_ - fromMs_);
 }
 
 void TrendChart::wheelEvent(QWheelEvent* event)
@@ -248,9 +305,12 @@ void TrendChart::wheelEvent(QWheelEvent* event)
 
 void TrendChart::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        dragX_ = event->position().x();
-    QChartView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    dragX_ = event->position().x();
+    event->accept();
 }
 
 void TrendChart::mouseMoveEvent(QMouseEvent* event)
@@ -260,11 +320,11 @@ void TrendChart::mouseMoveEvent(QMouseEvent* event)
         emit panRequested(TimeAt(*dragX_) - TimeAt(x));
         dragX_ = x;
     }
-    QChartView::mouseMoveEvent(event);
+    event->accept();
 }
 
 void TrendChart::mouseReleaseEvent(QMouseEvent* event)
 {
     dragX_.reset();
-    QChartView::mouseReleaseEvent(event);
+    event->accept();
 }

@@ -1,16 +1,20 @@
 #pragma once
-// One quantity's curve in the trend: a Qt Charts chart with a time axis and a value axis. The
-// curve itself is drawn by a path of its own inside the plot area, in polylines that lift at
-// every gap, because a Qt Charts line series joins its points across NaN values and would turn
-// a failed read into a line drawn through it. The wheel zooms, a drag pans; both are passed on
-// as requests, the trend window decides.
+// One quantity's curve in the trend: a title, a value axis on the left, a time axis below (its
+// labels only on the lowest chart shown), grid lines and the curve, painted here directly. The
+// curve is drawn in polylines that lift at every gap, so that a failed read is never a line
+// drawn through it. A new reading repaints only the newest piece of the curve; new axes repaint
+// the chart. The wheel zooms, a drag pans; both are passed on as requests, the trend window
+// decides.
 #include "app/GaugeId.h"
 #include "app/trend/TrendCurves.h"
 #include "app/trend/TrendScale.h"
 
-#include <QChartView>
+#include <QPolygonF>
+#include <QStaticText>
+#include <QWidget>
 
 #include <optional>
+#include <vector>
 
 // From a curve's point to the plot's pixels.
 struct PlotMapping {
@@ -27,11 +31,7 @@ struct PlotMapping {
     }
 };
 
-class QDateTimeAxis;
-class QValueAxis;
-class CurveItem;
-
-class TrendChart : public QChartView {
+class TrendChart : public QWidget {
     Q_OBJECT
 public:
     TrendChart(GaugeId quantity, QWidget* parent = nullptr);
@@ -39,11 +39,12 @@ public:
     // The curve over the stretch [fromMs, toMs] (ms since the epoch).
     void Show(const Curve& curve, double fromMs, double toMs);
     const Curve& Shown() const { return curve_; }
+    // Where the curve is drawn, in the chart's coordinates.
+    QRectF PlotArea() const { return plot_; }
     // How many columns the plot area has, for the curves' decimation.
     int PlotColumns() const;
     // The charts share one time axis: the lowest one shown labels it.
     void SetTimeLabelsVisible(bool visible);
-
 
 signals:
     // `factor` below 1 zooms in, keeping the time under the pointer in place.
@@ -51,33 +52,50 @@ signals:
     // Move the stretch by `deltaMs` (negative: back in time).
     void panRequested(double deltaMs);
 
-
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Whether the value axis took a new range; `always`: even one the curve fits.
+    struct Label {
+        QStaticText text;
+        double at;   // the tick's value or time
+    };
+
+    // Whether the value axis took a new scale; `always`: even one the curve fits.
     bool FitValueAxis(bool always);
     // How many value labels the plot's height has room for.
     int LabelRoom() const;
+    // The plot area and the labels for the chart's size and the axes; repaints the chart.
+    void LayOut();
+    void MakeTimeLabels();
 
     PlotMapping Mapping() const;
     // The pixels that the points [from, end) of `curve` cover (a null rectangle: none).
     QRectF PixelBounds(const Curve& curve, std::size_t from) const;
-    // Hands the curve to the plot; `changed` as CurveItem takes it.
-    void Place(const std::optional<QRectF>& changed);
+    // The curve in plot coordinates.
+    void Place();
     double TimeAt(double x) const;
+    void PaintAxes(QPainter& painter, const QRect& dirty) const;
 
-    QDateTimeAxis* timeAxis_;
-    QValueAxis* valueAxis_;
-    CurveItem* item_;
+    QStaticText title_;
+    bool timeLabelsVisible_ = true;
+    QRectF plot_;
     Curve curve_;
+    std::vector<QPolygonF> lines_;
     double fromMs_ = 0;
     double toMs_ = 1;
+    double low_ = 0;    // the value axis' ends
+    double high_ = 1;
     int labelRoom_ = 0;   // the value labels the shown scale was made for
     std::optional<AxisScale> scale_;   // the round scale shown, as made for the curve
+    double interval_ = 0;              // from one labelled tick to the next
+    std::vector<Label> valueLabels_;
+    std::vector<Label> timeLabels_;
+    QString timeFormat_;
     std::optional<double> dragX_;
 };

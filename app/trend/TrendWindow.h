@@ -33,6 +33,7 @@ public:
 
     const TrendViewport& Viewport() const { return viewport_; }
     const TrendChart& Chart(GaugeId quantity) const { return *charts_[static_cast<std::size_t>(quantity)]; }
+    TrendChart& Chart(GaugeId quantity) { return *charts_[static_cast<std::size_t>(quantity)]; }
     QString StatusText() const;
     // Draws now; the benchmark times it.
     void Redraw();

@@ -142,8 +142,8 @@ TEST_F(TrendWindowTest, AReadingPaintsOnlyTheNewestPieceAndLeavesTheWholePicture
     Open();
     std::vector<std::unique_ptr<PaintedArea>> painted;
     for (std::size_t q = 0; q < GaugeCount; ++q)
-        painted.push_back(std::make_unique<PaintedArea>(*window.Chart(static_cast<GaugeId>(q)).viewport()));
-    const double plotWidth = Volts().chart()->plotArea().width();
+        painted.push_back(std::make_unique<PaintedArea>(window.Chart(static_cast<GaugeId>(q))));
+    const double plotWidth = Volts().PlotArea().width();
     for (int i = 0; i < 19; ++i) {
         Add(1);
         window.Redraw();
@@ -158,7 +158,7 @@ TEST_F(TrendWindowTest, AReadingPaintsOnlyTheNewestPieceAndLeavesTheWholePicture
     }
     const QImage piecewise = OnScreen();
     for (std::size_t q = 0; q < GaugeCount; ++q)
-        window.Chart(static_cast<GaugeId>(q)).viewport()->repaint();
+        window.Chart(static_cast<GaugeId>(q)).repaint();
     EXPECT_TRUE(OnScreen() == piecewise) << "the pieces painted make the picture a whole redraw makes";
 
     Add(1);   // past the step: the axes move, the whole plot is painted again
@@ -168,16 +168,41 @@ TEST_F(TrendWindowTest, AReadingPaintsOnlyTheNewestPieceAndLeavesTheWholePicture
         EXPECT_GE(chart->Take().width(), plotWidth);
 }
 
+TEST_F(TrendWindowTest, ACurveOnTheAxisEndsIsDrawnOnThePlotsEdges)
+{
+    // The frequency at 50.0 Hz for long stretches and 50.1 Hz for a while between them: its
+    // scale's lowest and highest ticks, the plot's edges.
+    for (int i = 0; i < 1200; ++i) {
+        MeasurementValues v = Values(i);
+        v.frequency = i % 200 < 150 ? 500 : 501;
+        store.Add(Reading::Answered(T0 + milliseconds(500) * i, v));
+    }
+    Open();
+    TrendChart& chart = window.Chart(GaugeId::Frequency);
+    const QImage image = chart.grab().toImage();
+    const QRect plot = chart.PlotArea().toRect();
+    const QColor curve(0x20, 0x6a, 0xc8);
+    const auto curvePixelsNear = [&](int y) {
+        int count = 0;
+        for (int row = y - 1; row <= y + 1; ++row)
+            for (int x = plot.left(); x <= plot.right(); ++x)
+                count += image.pixelColor(x, row) == curve ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(curvePixelsNear(plot.bottom()), plot.width() / 4) << "the lowest value, on the bottom edge";
+    EXPECT_GT(curvePixelsNear(plot.top()), plot.width() / 4) << "the highest value, on the top edge";
+}
+
 TEST_F(TrendWindowTest, TheLowestChartShownLabelsTheTimeAxis)
 {
     Add(1200);
     Open();
     // What lies below a chart's plot: room for the time labels, or only the margin.
     const auto below = [&](GaugeId q) {
-        const QChart& chart = *window.Chart(q).chart();
-        return chart.size().height() - chart.plotArea().bottom();
+        const TrendChart& chart = window.Chart(q);
+        return chart.height() - chart.PlotArea().bottom();
     };
-    const double labelHeight = QFontMetricsF(window.Chart(GaugeId::Voltage).chart()->font()).height();
+    const double labelHeight = QFontMetricsF(window.Chart(GaugeId::Voltage).font()).height();
     const double unlabelled = below(GaugeId::Frequency);
     EXPECT_GT(below(GaugeId::PowerFactor), unlabelled + labelHeight / 2) << "room for the time labels";
 

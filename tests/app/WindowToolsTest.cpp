@@ -127,7 +127,7 @@ TEST_F(WindowTools, TheMenuOffersEveryToolAndTheShortcutsOpenThem)
     ASSERT_EQ(boxes.Seen().size(), 1u);
     EXPECT_EQ(boxes.Seen()[0].title, "About vevozi");
     EXPECT_TRUE(boxes.Seen()[0].text.startsWith("vevozi " VEVOZI_VERSION)) << boxes.Seen()[0].text.toStdString();
-    EXPECT_TRUE(boxes.Seen()[0].text.contains("Qt Charts 6.")) << boxes.Seen()[0].text.toStdString();
+    EXPECT_TRUE(boxes.Seen()[0].text.contains("Libraries: Qt 6.")) << boxes.Seen()[0].text.toStdString();
     EXPECT_TRUE(boxes.Seen()[0].text.contains("Licence: MIT"));
 
     bool dialogShown = false;
