@@ -40,9 +40,7 @@ QString TimeFormat(double spanMs)
         return QStringLiteral("HH:mm:ss");
     return spanMs < HalfDayMs ? QStringLiteral("HH:mm") : QStringLiteral("ddd HH:mm");
 }
-} // namespace
 
-namespace {
 QFont TitleFont(const QFont& font)
 {
     QFont title = font;
@@ -124,11 +122,11 @@ int TrendChart::PlotColumns() const
 
 void TrendChart::MakeTimeLabels()
 {
-    timeFormat_ = TimeFormat(toMs_ - fromMs_);
+    const QString format = TimeFormat(toMs_ - fromMs_);
     timeLabels_.clear();
     for (int i = 0; i < TimeTicks; ++i) {
         const double at = fromMs_ + (toMs_ - fromMs_) * i / (TimeTicks - 1);
-        const QString text = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at)).toString(timeFormat_);
+        const QString text = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at)).toString(format);
         timeLabels_.push_back({PreparedText(text, font()), at});
     }
 }
@@ -178,16 +176,16 @@ bool TrendChart::FitValueAxis(bool always)
         return false;
     scale_ = scale;
     labelRoom_ = LabelRoom();
-    interval_ = scale.step * StepsPerLabel(scale, labelRoom_);
+    const double interval = scale.step * StepsPerLabel(scale, labelRoom_);
     low_ = scale.low;
     // A hair above the top tick, which the sum of the steps may overshoot by a rounding error.
-    high_ = scale.high + interval_ * TopTickSlack;
-    const int decimals = LabelDecimals(interval_);
+    high_ = scale.high + interval * TopTickSlack;
+    const int decimals = LabelDecimals(interval);
     valueLabels_.clear();
-    for (int k = 0; scale.low + k * interval_ <= high_; ++k) {
-        const double at = scale.low + k * interval_;
+    for (int k = 0; scale.low + k * interval <= high_; ++k) {
+        const double at = scale.low + k * interval;
         // A tick a rounding error off zero is labelled 0, never -0.0.
-        const double shown = std::abs(at) < interval_ * TopTickSlack ? 0.0 : at;
+        const double shown = std::abs(at) < interval * TopTickSlack ? 0.0 : at;
         valueLabels_.push_back({PreparedText(QString::number(shown, 'f', decimals), font()), at});
     }
     return true;

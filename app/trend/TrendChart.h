@@ -93,9 +93,7 @@ private:
     double high_ = 1;
     int labelRoom_ = 0;   // the value labels the shown scale was made for
     std::optional<AxisScale> scale_;   // the round scale shown, as made for the curve
-    double interval_ = 0;              // from one labelled tick to the next
     std::vector<Label> valueLabels_;
     std::vector<Label> timeLabels_;
-    QString timeFormat_;
     std::optional<double> dragX_;
 };
