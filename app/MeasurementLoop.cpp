@@ -46,9 +46,9 @@ MeasurementLoop::Clock::time_point MeasurementLoop::Turn(uint8_t& failures)
 {
     MeasurementRecord record{};
     const int status = master_.ReadMeasurement(record);
-    // The pause counts from the end of the exchange, so that handing the reading to the
-    // window does not stretch the turn.
-    const Clock::time_point exchanged = Clock::now();
+    // The pause counts from the end of the exchange on the line, so that neither handing its
+    // frames to the trace nor the reading to the window stretches the turn.
+    const Clock::time_point exchanged = master_.LastExchangeEnd();
     const auto now = std::chrono::system_clock::now();
     if (status == modbus::StatusOk) {
         failures = 0;

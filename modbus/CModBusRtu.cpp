@@ -20,6 +20,7 @@ void CModBusRtu::SetTrace(FrameTrace* trace)
 
 int CModBusRtu::Traced(int status)
 {
+    exchangeEnd_ = std::chrono::steady_clock::now();
     if (trace_ != nullptr)
         trace_->ReplyEnded(status);
     return status;

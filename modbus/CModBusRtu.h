@@ -11,6 +11,7 @@
 #include "modbus/RtuExchange.h"
 #include "transport/CSerial.h"
 
+#include <chrono>
 #include <cstdint>
 
 // The name the program has always given its Modbus master.
@@ -39,6 +40,9 @@ public:
 
     // Every frame from now on goes to `trace` (nullptr: none). Call while no exchange runs.
     void SetTrace(FrameTrace* trace);
+    // When the last operation's reply check decided, before its frame went to the trace: the
+    // end of the exchange on the line, which a pause after it counts from.
+    std::chrono::steady_clock::time_point LastExchangeEnd() const { return exchangeEnd_; }
 
     CSerial& Port() { return port_; }
 
@@ -48,4 +52,5 @@ private:
 
     CSerial port_;
     FrameTrace* trace_ = nullptr;
+    std::chrono::steady_clock::time_point exchangeEnd_;
 };

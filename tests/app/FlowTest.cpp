@@ -3,6 +3,7 @@
 #include "app/MeasurementLoop.h"
 #include "app/Messages.h"
 #include "app/MeterCommands.h"
+#include "modbus/FrameTrace.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/app/RecordingView.h"
 #include "tests/support/SimulatorFixture.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
+#include <thread>
 #include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
@@ -81,6 +83,38 @@ TEST_F(Flows, TurnIsTheExchangePlusHalfASecond)
         EXPECT_GE(turn.count(), (ReplyDelay + MeasurementLoop::TurnPause).count() - 100) << "turn " << i;
     }
     EXPECT_TRUE(view.Messages().empty());
+}
+
+TEST_F(Flows, ASlowFrameTraceDoesNotStretchTheTurn)
+{
+    // The pause counts from the end of the exchange on the line: a consumer of the frames that
+    // takes 400 ms over each reply (a trace file on a slow disk) leaves the turn at the wire
+    // time plus half a second.
+    constexpr auto SlowSink = milliseconds(400);
+    FrameTrace trace([&](const TracedFrame& frame) {
+        if (frame.direction == FrameDirection::Received)
+            std::this_thread::sleep_for(SlowSink);   // the slow consumer itself, not a wait
+    });
+    master.SetTrace(&trace);
+    MeasuringFlag measuring{true};
+    auto run = std::async(std::launch::async, [&] {
+        MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    });
+    std::vector<steady_clock::time_point> requests;
+    for (unsigned n = 1; n <= 3; ++n) {
+        if (!WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= n; }, EventLimit))
+            break;
+        requests.push_back(steady_clock::now());
+    }
+    measuring = false;
+    ASSERT_EQ(run.wait_for(EventLimit), std::future_status::ready);
+    master.SetTrace(nullptr);
+    ASSERT_EQ(requests.size(), 3u);
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+        const auto turn = duration_cast<milliseconds>(requests[i] - requests[i - 1]);
+        // A turn of about 535 ms; one stretched by the sink lasts 935.
+        EXPECT_LT(turn.count(), (MeasurementLoop::TurnPause + SlowSink * 3 / 4).count()) << "turn " << i;
+    }
 }
 
 TEST_F(Flows, TwoFailedReadsAreRiddenOutAndTheCountStartsAgain)
