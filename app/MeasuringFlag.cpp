@@ -1,5 +1,12 @@
 #include "app/MeasuringFlag.h"
 
+#include <thread>
+
+namespace {
+// What a timed wait may overshoot by: it is woken this much early.
+constexpr std::chrono::microseconds LateWakeUp{300};
+} // namespace
+
 MeasuringFlag& MeasuringFlag::operator=(bool set)
 {
     {
@@ -19,6 +26,17 @@ bool MeasuringFlag::PauseWhileSet(std::chrono::milliseconds duration) const
 
 bool MeasuringFlag::PauseWhileSet(Clock::time_point until) const
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return !cleared_.wait_until(lock, until, [this] { return !set_.load(); });
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (cleared_.wait_until(lock, until - LateWakeUp, [this] { return !set_.load(); }))
+            return false;
+    }
+    // A timed wait ends a few tenths of a millisecond late on a busy or virtual machine; the
+    // last stretch is waited out here, to the microsecond.
+    while (Clock::now() < until) {
+        if (!set_.load())
+            return false;
+        std::this_thread::yield();
+    }
+    return set_.load();
 }
