@@ -25,6 +25,9 @@ class Flows : public SimulatorFixture {
 protected:
     CommandContext Context() { return CommandContext{master, PortSettings{Port, 9600}, view}; }
     bool PortClosed() { return !master.Port().IsOpen(); }
+    // Measures until the module has seen three measurement requests; the turns between them
+    // as this thread saw the requests arrive (empty when the loop did not get that far).
+    std::vector<milliseconds> ThreeTurns();
 
     CModBusRtu master;
     RecordingView view;
@@ -33,6 +36,26 @@ protected:
 // Far beyond what a wait below takes on a loaded machine; it only ends a test that fails.
 constexpr milliseconds EventLimit{15000};
 
+std::vector<milliseconds> Flows::ThreeTurns()
+{
+    MeasuringFlag measuring{true};
+    auto run = std::async(std::launch::async, [&] {
+        MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    });
+    std::vector<steady_clock::time_point> requests;
+    for (unsigned n = 1; n <= 3; ++n) {
+        if (!WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= n; }, EventLimit))
+            break;
+        requests.push_back(steady_clock::now());
+    }
+    measuring = false;
+    const bool ended = run.wait_for(EventLimit) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the loop still runs";
+    std::vector<milliseconds> turns;
+    for (std::size_t i = 1; ended && requests.size() == 3 && i < requests.size(); ++i)
+        turns.push_back(duration_cast<milliseconds>(requests[i] - requests[i - 1]));
+    return turns;
+}
 } // namespace
 
 TEST_F(Flows, MeasuringShowsScaledReadingsUntilTheFlagIsCleared)
@@ -64,23 +87,11 @@ TEST_F(Flows, TurnIsTheExchangePlusHalfASecond)
     constexpr auto ReplyDelay = milliseconds(300);
     sim.SetFault(Fault{FaultKind::Delay, static_cast<unsigned>(ReplyDelay.count()), std::nullopt,
                        std::nullopt});
-    MeasuringFlag measuring{true};
-    auto run = std::async(std::launch::async, [&] {
-        MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
-    });
-    std::vector<steady_clock::time_point> requests;
-    for (unsigned n = 1; n <= 3; ++n) {
-        if (!WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= n; }, EventLimit))
-            break;
-        requests.push_back(steady_clock::now());
-    }
-    measuring = false;
-    ASSERT_EQ(run.wait_for(EventLimit), std::future_status::ready);
-    ASSERT_EQ(requests.size(), 3u);
-    for (std::size_t i = 1; i < requests.size(); ++i) {
-        const auto turn = duration_cast<milliseconds>(requests[i] - requests[i - 1]);
+    const std::vector<milliseconds> turns = ThreeTurns();
+    ASSERT_EQ(turns.size(), 2u);
+    for (const milliseconds turn : turns) {
         // 100 ms for this thread's own late wake-ups; a pause beside the exchange gives 500.
-        EXPECT_GE(turn.count(), (ReplyDelay + MeasurementLoop::TurnPause).count() - 100) << "turn " << i;
+        EXPECT_GE(turn.count(), (ReplyDelay + MeasurementLoop::TurnPause).count() - 100);
     }
     EXPECT_TRUE(view.Messages().empty());
 }
@@ -96,24 +107,12 @@ TEST_F(Flows, ASlowFrameTraceDoesNotStretchTheTurn)
             std::this_thread::sleep_for(SlowSink);   // the slow consumer itself, not a wait
     });
     master.SetTrace(&trace);
-    MeasuringFlag measuring{true};
-    auto run = std::async(std::launch::async, [&] {
-        MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
-    });
-    std::vector<steady_clock::time_point> requests;
-    for (unsigned n = 1; n <= 3; ++n) {
-        if (!WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= n; }, EventLimit))
-            break;
-        requests.push_back(steady_clock::now());
-    }
-    measuring = false;
-    ASSERT_EQ(run.wait_for(EventLimit), std::future_status::ready);
+    const std::vector<milliseconds> turns = ThreeTurns();
     master.SetTrace(nullptr);
-    ASSERT_EQ(requests.size(), 3u);
-    for (std::size_t i = 1; i < requests.size(); ++i) {
-        const auto turn = duration_cast<milliseconds>(requests[i] - requests[i - 1]);
+    ASSERT_EQ(turns.size(), 2u);
+    for (const milliseconds turn : turns) {
         // A turn of about 535 ms; one stretched by the sink lasts 935.
-        EXPECT_LT(turn.count(), (MeasurementLoop::TurnPause + SlowSink * 3 / 4).count()) << "turn " << i;
+        EXPECT_LT(turn.count(), (MeasurementLoop::TurnPause + SlowSink * 3 / 4).count());
     }
 }
 
