@@ -3,6 +3,7 @@
 #include "app/CMERIDOXVevoziApp.h"
 #include "app/CMERIDOXVevoziDlg.h"
 #include "bench/Figures.h"
+#include "bench/OwnProcess.h"
 #include "bench/SimulatedDay.h"
 #include "dialogs/CComSetDlg.h"
 #include "tests/support/FindWidget.h"
@@ -17,10 +18,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -31,7 +30,6 @@ constexpr double CpuTargetPercent = 1;
 constexpr double MemoryTargetMb = 80;
 constexpr int ShowLimitMs = 10000;
 constexpr int WorkerEndLimitMs = 5000;
-constexpr double KbPerMb = 1024;
 constexpr std::size_t ReadsPerLook = 120;   // the event loop runs after every minute of history fed
 
 // Notes when the window first came on screen, as its expose event arrives.
@@ -76,26 +74,6 @@ bool ChooseComPort(CMERIDOXVevoziDlg& window)
             ok->click();
     });
     return Press(window, "Set COM Port") && window.Settings().portNumber == MeasuringPort;
-}
-
-double CpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// The resident high-water mark of this process, from the kernel's own count.
-double PeakMemoryMb()
-{
-    std::ifstream status("/proc/self/status");
-    const std::string key = "VmHWM:";
-    for (std::string line; std::getline(status, line);) {
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stod(line.substr(key.size())) / KbPerMb;
-    }
-    return 0;
 }
 
 // Lets the event loop run for `duration` without waking it for anything of our own.
@@ -165,6 +143,6 @@ int RunMeasuringProgram(int& argc, char** argv, Clock::time_point startedAt, std
 
     bool pass = ReportBelow("time to the shown window", shown->count(), ShownTargetMs, "ms");
     pass &= ReportBelow("CPU use while measuring", cpuPercent, CpuTargetPercent, "%");
-    pass &= ReportBelow("peak memory (VmHWM)", PeakMemoryMb(), MemoryTargetMb, "MB");
+    pass &= ReportBelow("peak memory (VmHWM)", MemoryMb("VmHWM:"), MemoryTargetMb, "MB");
     return pass ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -13,6 +13,7 @@
 #include "app/trend/TrendChart.h"
 #include "app/trend/TrendWindow.h"
 #include "bench/Figures.h"
+#include "bench/OwnProcess.h"
 #include "bench/SimulatedDay.h"
 #include "tests/support/FindWidget.h"
 #include "tools/common/ArgumentNumber.h"
@@ -27,11 +28,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -52,26 +51,7 @@ constexpr double MemoryTargetMb = 30;
 constexpr double MedianTargetMs = 8;   // well under a frame
 constexpr double FrameMs = 16;         // one frame at 60 Hz
 constexpr double CpuTargetPercent = 1;
-constexpr double KbPerMb = 1024;
 constexpr std::size_t Percentile95 = 95;
-
-double ResidentMb()
-{
-    std::ifstream status("/proc/self/status");
-    const std::string key = "VmRSS:";
-    for (std::string line; std::getline(status, line);) {
-        if (line.compare(0, key.size(), key) == 0)
-            return std::stod(line.substr(key.size())) / KbPerMb;
-    }
-    return 0;
-}
-
-double CpuSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // Counts the paint events of a set of widgets.
 class PaintCounter : public QObject {
@@ -187,12 +167,12 @@ public:
     {
         Feed(day_.Next());
         QCoreApplication::processEvents();
-        const double before = ResidentMb();
+        const double before = MemoryMb("VmRSS:");
         const auto start = Clock::now();
         day_.Feed(tools_, span, ReadsPerLook);
         tools_.Monitor()->Refresh();
         QCoreApplication::processEvents();
-        const double after = ResidentMb();
+        const double after = MemoryMb("VmRSS:");
         std::printf("%lld h of reads fed in %.1f s: %zu samples kept, %d monitor rows\n",
                     static_cast<long long>(span.count()), duration<double>(Clock::now() - start).count(),
                     tools_.Store().Size(), tools_.Monitor()->RowCount());
