@@ -2,11 +2,11 @@
 // The main window: six readouts, the button column, the Port settings, the measuring flag and
 // the one Modbus master. Every exchange with the module runs on a worker; the worker reaches
 // the window only through IMainView, whose calls this window carries to its own thread.
-#include "app/IMainView.h"
-#include "app/MeasuringFlag.h"
-#include "app/PortSettings.h"
+#include "core/IMainView.h"
+#include "core/MeasuringFlag.h"
+#include "core/PortSettings.h"
 #include "app/SessionTools.h"
-#include "app/recording/LineFileWriter.h"
+#include "core/recording/LineFileWriter.h"
 #include "app/WorkerThread.h"
 #include "display/CIanalogdisplayx.h"
 #include "modbus/CModBusRtu.h"

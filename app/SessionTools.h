@@ -5,8 +5,8 @@
 // (F1). Holds the session's readings for the trend and its frames for the monitor, and
 // hands each reading to the recording. Everything here runs on the GUI thread: the main
 // window brings the worker's readings and frames over in the order they were made.
-#include "app/monitor/FrameLog.h"
-#include "app/trend/TrendStore.h"
+#include "core/monitor/FrameLog.h"
+#include "core/trend/TrendStore.h"
 
 #include <QObject>
 

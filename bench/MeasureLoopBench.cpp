@@ -6,13 +6,13 @@
 // Usage: bench_measuring [--seconds N] [--with-windows]
 //   N seconds of measuring, 60 by default; --with-windows: with the Trend and the Bus Monitor
 //   open, holding a day of reads, as after a day of measuring.
-#include "app/MeasurementLoop.h"
+#include "core/MeasurementLoop.h"
 #include "bench/Figures.h"
 #include "bench/LineClock.h"
 #include "bench/MeasuringProgram.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/support/ChildProcess.h"
-#include "tools/common/ArgumentNumber.h"
+#include "cli/ArgumentNumber.h"
 #include "tools/sim/LineTiming.h"
 #include "tools/sim/ModuleSimulator.h"
 #include "transport/CSerial.h"

@@ -9,9 +9,9 @@
 #include "tests/mqtt/BrokerSubscriber.h"
 #include "tests/mqtt/TestBroker.h"
 #include "tests/support/TempDirectory.h"
-#include "tools/common/ArgumentNumber.h"
+#include "cli/ArgumentNumber.h"
 #include "tools/sim/ModuleSimulator.h"
-#include "tools/sim/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <chrono>

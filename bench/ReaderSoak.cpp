@@ -5,9 +5,9 @@
 //        (defaults: 10 minutes, a fault every 4 s, a read every 500 ms)
 #include "bench/Figures.h"
 #include "tests/support/ChildProcess.h"
-#include "tools/common/ArgumentNumber.h"
+#include "cli/ArgumentNumber.h"
 #include "tools/sim/ModuleSimulator.h"
-#include "tools/sim/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 // A long measuring run against the simulated module with a fault on the line every few
 // seconds: reads done, faults met, recoveries, and whether memory or descriptors creep.
 // Usage: bench_soak [--minutes M] [--fault-every S]   (defaults: 10 minutes, every 4 s)
-#include "app/MeasurementLoop.h"
+#include "core/MeasurementLoop.h"
 #include "bench/Figures.h"
 #include "transport/ComPortName.h"
 #include "tools/sim/ModuleSimulator.h"

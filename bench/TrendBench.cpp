@@ -16,7 +16,7 @@
 #include "bench/OwnProcess.h"
 #include "bench/SimulatedDay.h"
 #include "tests/support/FindWidget.h"
-#include "tools/common/ArgumentNumber.h"
+#include "cli/ArgumentNumber.h"
 
 #include <QApplication>
 #include <QComboBox>

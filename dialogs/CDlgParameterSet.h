@@ -5,7 +5,7 @@
 #include <array>
 
 #include "dialogs/ParameterSetValidation.h"
-#include "dialogs/ParameterValues.h"
+#include "core/ParameterValues.h"
 
 class QLineEdit;
 

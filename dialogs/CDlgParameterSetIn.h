@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <array>
 
-#include "dialogs/InternalTexts.h"
+#include "core/InternalTexts.h"
 
 class FieldLengthLimit;
 class QLineEdit;

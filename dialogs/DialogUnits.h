@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QSize>
 
-#include "dialogs/DuRect.h"
+#include "core/DuRect.h"
 
 class QDialog;
 class QWidget;

@@ -5,7 +5,7 @@
 // the texts is the caller's matter.
 #include <string>
 
-#include "dialogs/InternalTexts.h"
+#include "core/InternalTexts.h"
 
 struct ParameterSetInCheck {
     bool ok = false;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dialogs/ParameterValues.h"
+#include "core/ParameterValues.h"
 
 // The six fields in the order they are checked, which is the order of ParameterValues.
 enum class ParameterField : std::size_t {

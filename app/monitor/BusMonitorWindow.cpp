@@ -1,7 +1,7 @@
 #include "app/monitor/BusMonitorWindow.h"
 
 #include "app/monitor/FrameCellDelegate.h"
-#include "app/monitor/MonitorText.h"
+#include "core/monitor/MonitorText.h"
 #include "modbus/ModbusProtocol.h"
 
 #include <QAbstractTableModel>

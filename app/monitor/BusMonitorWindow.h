@@ -4,7 +4,7 @@
 // Pause holds the rows still (frames keep coming into the session's log and show on Resume),
 // Clear empties it, Copy puts the selected rows on the clipboard as text, Save writes every row
 // to a text file. GUI thread only.
-#include "app/monitor/FrameLog.h"
+#include "core/monitor/FrameLog.h"
 
 #include <QWidget>
 

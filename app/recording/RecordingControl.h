@@ -3,7 +3,7 @@
 // appended to or replaces a file that holds rows already (never a silent truncation), one row
 // per read while recording, and a box saying why when a write fails, which ends the recording
 // with every earlier row whole. GUI thread only; the rows go out on the recording's own thread.
-#include "app/recording/CsvRecording.h"
+#include "core/recording/CsvRecording.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "app/trend/TrendChart.h"
 
-#include "app/trend/TrendScale.h"
+#include "core/trend/TrendScale.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>

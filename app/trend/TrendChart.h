@@ -5,9 +5,9 @@
 // drawn through it. A new reading repaints only the newest piece of the curve; new axes repaint
 // the chart. The wheel zooms, a drag pans; both are passed on as requests, the trend window
 // decides.
-#include "app/GaugeId.h"
-#include "app/trend/TrendCurves.h"
-#include "app/trend/TrendScale.h"
+#include "core/GaugeId.h"
+#include "core/trend/TrendCurves.h"
+#include "core/trend/TrendScale.h"
 
 #include <QPolygonF>
 #include <QStaticText>

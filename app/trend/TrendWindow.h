@@ -4,9 +4,9 @@
 // and a drag zoom and pan over the whole session, the scroll bar pans; each quantity can be
 // hidden. Under the charts: reads answered and failed, the last good read, and the state.
 // It draws from the session's store, which the main window fills; GUI thread only.
-#include "app/GaugeId.h"
-#include "app/trend/TrendStore.h"
-#include "app/trend/TrendViewport.h"
+#include "core/GaugeId.h"
+#include "core/trend/TrendStore.h"
+#include "core/trend/TrendViewport.h"
 
 #include <QWidget>
 

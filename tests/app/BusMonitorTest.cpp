@@ -1,7 +1,7 @@
 // The bus monitor over a frame log filled here, headless: the newest 10,000 frames, taken at
 // the next refresh (never one repaint a frame), Pause, Clear and Copy.
 #include "app/monitor/BusMonitorWindow.h"
-#include "app/monitor/MonitorText.h"
+#include "core/monitor/MonitorText.h"
 #include "modbus/ModbusStatus.h"
 #include "tests/support/FindWidget.h"
 

@@ -1,7 +1,7 @@
 // How a worker's end reaches the window when it is not the usual one: a worker that throws is
 // caught where it runs (one message, buttons back), and a quit request from outside stops
 // measuring, ends whatever dialog is open and ends the window once the worker has ended.
-#include "app/Messages.h"
+#include "core/Messages.h"
 #include "dialogs/CDlgParameterSet.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/support/SimulatorFixture.h"

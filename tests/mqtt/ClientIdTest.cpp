@@ -1,6 +1,6 @@
 // The module's default name on the broker, from a by-id directory and host name the test makes.
 #include "tests/support/TempDirectory.h"
-#include "tools/mqtt/ClientId.h"
+#include "mqtt/ClientId.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 // The Home Assistant discovery configs, parsed with a real JSON parser.
 #include "readings/ReadingJson.h"
-#include "tools/mqtt/Discovery.h"
+#include "mqtt/Discovery.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

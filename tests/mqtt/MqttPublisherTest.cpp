@@ -3,7 +3,7 @@
 #include "tests/mqtt/BrokerSubscriber.h"
 #include "tests/mqtt/StatusLines.h"
 #include "tests/mqtt/TestBroker.h"
-#include "tools/mqtt/MqttPublisher.h"
+#include "mqtt/MqttPublisher.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

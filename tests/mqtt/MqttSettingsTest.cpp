@@ -1,6 +1,6 @@
 // The MQTT options: broker URLs, topic prefix and module id, and the checks across options.
-#include "tools/mqtt/MqttSettings.h"
-#include "tools/mqtt/MqttUrl.h"
+#include "mqtt/MqttSettings.h"
+#include "mqtt/MqttUrl.h"
 
 #include <gtest/gtest.h>
 

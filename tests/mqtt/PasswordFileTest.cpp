@@ -1,6 +1,6 @@
 // The broker password from a file: its first line, and the files that are refused.
 #include "tests/support/TempDirectory.h"
-#include "tools/mqtt/PasswordFile.h"
+#include "mqtt/PasswordFile.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A connection that breaks while a reading is on its way, against a broker the test plays:
 // the reading is sent again once, marked as a duplicate, and nothing overtakes it.
 #include "tests/mqtt/ScriptedBroker.h"
-#include "tools/mqtt/MqttPublisher.h"
+#include "mqtt/MqttPublisher.h"
 
 #include <gtest/gtest.h>
 #include <thread>

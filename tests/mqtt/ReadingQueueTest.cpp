@@ -1,6 +1,6 @@
 // The queue of readings waiting for the broker: order, the bound, and what a full queue drops.
-#include "tools/mqtt/ReadingQueue.h"
-#include "tools/mqtt/ReconnectBackoff.h"
+#include "mqtt/ReadingQueue.h"
+#include "mqtt/ReconnectBackoff.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // A broker played by the test, one packet at a time, for what a real broker will not do on
 // cue: dropping a connection right after a PUBLISH arrived and before acknowledging it.
 // Listens on a free loopback port; one connection at a time.
-#include "tools/sim/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <chrono>
 #include <cstdint>

@@ -9,7 +9,7 @@
 // with SO_REUSEADDR, which the broker's own listener may share and nobody else's may.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDirectory.h"
-#include "tools/sim/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <chrono>
 #include <cstdint>

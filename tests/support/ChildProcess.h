@@ -4,7 +4,7 @@
 // descriptors of the caller's. It gets SIGTERM when the thread that started it ends (also by a
 // crash or a sanitizer's abort), so that no child outlives its test; the destructor kills and
 // reaps one that still runs, by its own pid only.
-#include "tools/sim/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <chrono>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The host's end of a simulated line, opened by path as the program opens its port, but raw
 // and without CSerial, so that tests see the simulator's bytes exactly as it sent them.
-#include "tools/sim/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // The reading run's parts: the slot schedule, the run statistics, the output stream, and the run
 // itself with sinks of its own, as another output (a broker) plugs into it.
 #include "tests/tools/HostLineFixture.h"
-#include "tools/reader/OutputStream.h"
-#include "tools/reader/ReadingRun.h"
-#include "tools/reader/RunStatistics.h"
-#include "tools/reader/SlotSchedule.h"
-#include "tools/sim/UniqueFd.h"
+#include "reader/OutputStream.h"
+#include "reader/ReadingRun.h"
+#include "reader/RunStatistics.h"
+#include "reader/SlotSchedule.h"
+#include "platform/UniqueFd.h"
 #include "transport/ComPortName.h"
 
 #include <csignal>

@@ -5,7 +5,7 @@
 #include "tests/mqtt/TestBroker.h"
 #include "tests/tools/ReaderOutput.h"
 #include "tests/support/TempDirectory.h"
-#include "tools/mqtt/ClientId.h"
+#include "mqtt/ClientId.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "tests/support/PtyPair.h"
 #include "tests/tools/ReaderOutput.h"
 #include "tests/support/TempDirectory.h"
-#include "tools/reader/SerialPortList.h"
+#include "reader/SerialPortList.h"
 
 #include <filesystem>
 #include <fstream>

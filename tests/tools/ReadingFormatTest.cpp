@@ -1,6 +1,6 @@
 // The reader's output: the window's scaling through capturing gauges for the text, and the
 // row each format writes.
-#include "tools/reader/ReadingFormat.h"
+#include "reader/ReadingFormat.h"
 
 #include <gtest/gtest.h>
 

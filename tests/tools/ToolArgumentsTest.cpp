@@ -1,6 +1,6 @@
 // Both tools' command lines, parsed without running anything.
-#include "tools/common/ArgumentNumber.h"
-#include "tools/reader/ReaderArguments.h"
+#include "cli/ArgumentNumber.h"
+#include "reader/ReaderArguments.h"
 #include "tools/sim/SimulatorArguments.h"
 
 #include <gtest/gtest.h>

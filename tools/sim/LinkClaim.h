@@ -2,7 +2,7 @@
 // Which running simulator owns a link path: the one that holds an flock on "<link>.lock"
 // beside it. The lock ends with its process however that ends (a kill -9 too), so a claim
 // never outlives its simulator; the lock file is removed on a clean release.
-#include "tools/sim/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "tools/sim/ModuleSimulator.h"
 
-#include "tools/common/Timespec.h"
+#include "platform/Timespec.h"
 #include "tools/sim/LineTiming.h"
 
 #include <cerrno>
@@ -97,7 +97,7 @@ void ModuleSimulator::Run()
         if (unplugRequested_.exchange(false))
             CloseLine();
         // After an unplug the master is -1, which poll() skips: only a stop can come.
-        pollfd fds[2] = {{wake_.ReadFd(), POLLIN, 0}, {pty_.MasterFd(), POLLIN, 0}};
+        pollfd fds[2] = {{wake_.Fd(), POLLIN, 0}, {pty_.MasterFd(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, framer_.HasPartialFrame() ? gapMs : NoTimeout);
         // A reply's timing starts when its request is here, not when we are done with it.
         const Clock::time_point arrivedAt = Clock::now();
@@ -178,7 +178,7 @@ void ModuleSimulator::Transmit(const LineReply& reply, std::size_t requestBytes,
 bool ModuleSimulator::PauseUntil(Clock::time_point until)
 {
     // A stop or unplug ends the pause early, and the reply with it.
-    pollfd wake{wake_.ReadFd(), POLLIN, 0};
+    pollfd wake{wake_.Fd(), POLLIN, 0};
     for (;;) {
         const auto left = until - Clock::now();
         if (left <= Clock::duration::zero())

@@ -12,7 +12,7 @@
 #include "tools/sim/RequestLog.h"
 #include "tools/sim/SimulatedModule.h"
 #include "tools/sim/SimulatorPty.h"
-#include "tools/sim/WakePipe.h"
+#include "platform/WakeEvent.h"
 #include "transport/LineObserver.h"
 
 #include <atomic>
@@ -91,7 +91,7 @@ private:
     // Simulator thread only, between Start and Stop.
     LineObserver* observer_ = nullptr;
     SimulatorPty pty_;
-    WakePipe wake_;
+    WakeEvent wake_;
     RequestFramer framer_;
 
     std::atomic<bool> stopRequested_{false};

@@ -1,7 +1,7 @@
 #include "tools/sim/SimulatorArguments.h"
 
-#include "tools/common/ArgumentNumber.h"
-#include "tools/common/OptionTable.h"
+#include "cli/ArgumentNumber.h"
+#include "cli/OptionTable.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 // One descriptor of our own stays open on the slave, so the line and its settings survive the
 // host closing and reopening it any number of times.
 #include "tools/sim/LinkClaim.h"
-#include "tools/sim/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <string>
 

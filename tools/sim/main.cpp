@@ -1,5 +1,5 @@
 // vevozi-sim: the simulated module as a program, for training and for trying vevozi out.
-#include "tools/common/StopSignals.h"
+#include "platform/StopSignals.h"
 #include "tools/sim/ModuleSimulator.h"
 #include "tools/sim/SimulatorArguments.h"
 #include "transport/DeviceName.h"

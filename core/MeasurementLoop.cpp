@@ -1,0 +1,79 @@
+#include "core/MeasurementLoop.h"
+
+#include "core/FailureDetails.h"
+#include "core/MeasurementDisplay.h"
+#include "core/Messages.h"
+#include "core/OpenPortSession.h"
+#include "modbus/ModbusStatus.h"
+#include "transport/PortFailureText.h"
+
+#include <sys/prctl.h>
+
+namespace {
+// The pause is the turn's clock: the kernel's default timer slack would let it run up to
+// 50 us long on top of the wake-up. 1 ns is the least there is (0 means the default).
+constexpr unsigned long PauseTimerSlackNs = 1;
+} // namespace
+
+MeasurementLoop::MeasurementLoop(CModBusRtu& master, const PortSettings& settings,
+                                 const MeasuringFlag& measuring, IMainView& view)
+    : master_(master), settings_(settings), measuring_(measuring), view_(view)
+{
+}
+
+MeasuringEnd MeasurementLoop::Run()
+{
+    ::prctl(PR_SET_TIMERSLACK, PauseTimerSlackNs);
+    OpenPortSession session(master_, settings_);
+    if (!session.IsOpen()) {
+        view_.ShowFailure(msg::OpenFailed, session.FailureDetails());
+        return MeasuringEnd::OpenFailed;
+    }
+    uint8_t failures = 0;
+    while (Measuring()) {
+        const Clock::time_point pauseFrom = Turn(failures);
+        if (failures == FailuresBeforeGivingUp) {
+            view_.ShowFailure(msg::ReadFailed, PortLocation(settings_.portNumber) + tries_);
+            return MeasuringEnd::GaveUp;
+        }
+        if (!measuring_.PauseWhileSet(pauseFrom + TurnPause))
+            break;
+    }
+    return MeasuringEnd::Stopped;
+}
+
+MeasurementLoop::Clock::time_point MeasurementLoop::Turn(uint8_t& failures)
+{
+    MeasurementRecord record{};
+    const int status = master_.ReadMeasurement(record);
+    // The pause counts from the end of the exchange on the line, so that neither handing its
+    // frames to the trace nor the reading to the window stretches the turn.
+    const Clock::time_point exchanged = master_.LastExchangeEnd();
+    const auto now = std::chrono::system_clock::now();
+    if (status == modbus::StatusOk) {
+        failures = 0;
+        tries_.clear();
+        const MeasurementValues values = DecodeMeasurement(record);
+        ShowReading(values, view_.DisplayGauges());
+        view_.ReadingTaken(Reading::Answered(now, values));
+        return exchanged;
+    }
+    view_.ReadingTaken(Reading::Failed(now, ModbusStatusText(status)));
+    NoteFailure(++failures, status);
+    if (failures == FailuresBeforeGivingUp)
+        return exchanged;
+    // A fresh open clears whatever the fault left in the driver; its result shows in the
+    // next read. A stop during the wait leaves the port closed.
+    master_.Port().Close();
+    if (!measuring_.PauseWhileSet(ReopenPause))
+        return Clock::now();
+    if (!master_.OpenPort(settings_.portNumber, settings_.baudRate))
+        tries_ += "\nreopen: " + OpenFailureDetails(settings_.portNumber, master_.Port());
+    return Clock::now();
+}
+
+void MeasurementLoop::NoteFailure(uint8_t failures, int status)
+{
+    tries_ += "\nread " + std::to_string(failures) + ": " +
+              ExchangeStatusDetails(settings_.portNumber, master_.Port(), status);
+}

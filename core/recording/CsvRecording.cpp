@@ -1,0 +1,28 @@
+#include "core/recording/CsvRecording.h"
+
+#include "readings/ReadingCsv.h"
+
+std::unique_ptr<CsvRecording> CsvRecording::Start(const std::string& path, LineFileWriter::Mode mode,
+                                                  LineFileWriter::FailureSink onFailure,
+                                                  WriteFailure& failure, std::size_t queueLimit)
+{
+    std::unique_ptr<LineFileWriter> writer =
+        LineFileWriter::Open(path, mode, std::move(onFailure), failure, queueLimit);
+    if (!writer)
+        return nullptr;
+    if (writer->SizeAtOpen() == 0)
+        writer->Write(ReadingCsvHeader());
+    else if (writer->EndedMidLine())
+        writer->Write("\n");
+    return std::unique_ptr<CsvRecording>(new CsvRecording(path, std::move(writer)));
+}
+
+CsvRecording::CsvRecording(std::string path, std::unique_ptr<LineFileWriter> writer)
+    : path_(std::move(path)), writer_(std::move(writer))
+{
+}
+
+bool CsvRecording::Add(const Reading& reading)
+{
+    return writer_->Write(FormatReadingCsv(reading));
+}

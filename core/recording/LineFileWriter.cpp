@@ -1,0 +1,164 @@
+#include "core/recording/LineFileWriter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+WriteFailure SystemFailure(int errnoValue)
+{
+    return WriteFailure{errnoValue, std::strerror(errnoValue)};
+}
+
+// Takes off the part of a line that got out before a failure; best effort, the failure is
+// reported either way.
+void TakeOffFrom(int fd, off_t size)
+{
+    if (::ftruncate(fd, size) != 0)
+        return;
+}
+
+bool LastByteIsNewline(int fd, off_t size)
+{
+    char last = '\n';
+    return size == 0 || ::pread(fd, &last, 1, size - 1) != 1 || last == '\n';
+}
+} // namespace
+
+std::unique_ptr<LineFileWriter> LineFileWriter::Open(const std::string& path, Mode mode,
+                                                     FailureSink onFailure, WriteFailure& failure,
+                                                     std::size_t queueLimit)
+{
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+        failure = SystemFailure(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<LineFileWriter>(new LineFileWriter(fd, path, std::move(onFailure), queueLimit));
+}
+
+LineFileWriter::LineFileWriter(int fd, std::string path, FailureSink onFailure, std::size_t queueLimit)
+    : fd_(fd), path_(std::move(path)), onFailure_(std::move(onFailure)), queueLimit_(queueLimit)
+{
+    struct stat info{};
+    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+        sizeAtOpen_ = info.st_size;
+        // A read-only descriptor cannot pread: look through a second, read-only one.
+        const int reader = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (reader >= 0) {
+            endedMidLine_ = !LastByteIsNewline(reader, sizeAtOpen_);
+            ::close(reader);
+        }
+    }
+    thread_ = std::thread(&LineFileWriter::Run, this);
+}
+
+LineFileWriter::~LineFileWriter()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    ::close(fd_);
+}
+
+bool LineFileWriter::Write(std::string line)
+{
+    bool full = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failed_)
+            return false;
+        full = queue_.size() >= queueLimit_;
+        if (full)
+            failed_ = true;
+        else
+            queue_.push_back(std::move(line));
+    }
+    if (full) {
+        Fail(WriteFailure{0, "the disk did not keep up: " + std::to_string(queueLimit_) +
+                                 " lines were waiting to be written"});
+        return false;
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void LineFileWriter::Run()
+{
+    for (;;) {
+        std::string line;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || failed_ || !queue_.empty(); });
+            if (failed_ || queue_.empty())
+                return;
+            line = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        if (!WriteWhole(line))
+            return;
+    }
+}
+
+bool LineFileWriter::WriteWhole(const std::string& line)
+{
+    const off_t before = ::lseek(fd_, 0, SEEK_END);
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const WriteFailure failure = SystemFailure(n < 0 ? errno : ENOSPC);
+            if (done > 0 && before >= 0)
+                TakeOffFrom(fd_, before);
+            Fail(failure);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // Devices and pipes cannot be synced (EINVAL, EROFS): their bytes are out already.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+        Fail(SystemFailure(errno));
+        return false;
+    }
+    WriteFailure failure;
+    if (!StillTheFile(failure)) {
+        Fail(failure);
+        return false;
+    }
+    return true;
+}
+
+bool LineFileWriter::StillTheFile(WriteFailure& failure) const
+{
+    struct stat ours{};
+    struct stat named{};
+    if (::fstat(fd_, &ours) != 0 || !S_ISREG(ours.st_mode))
+        return true;
+    if (::stat(path_.c_str(), &named) != 0 || named.st_ino != ours.st_ino || named.st_dev != ours.st_dev) {
+        failure = WriteFailure{0, "the file was removed or replaced"};
+        return false;
+    }
+    return true;
+}
+
+void LineFileWriter::Fail(const WriteFailure& failure)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failed_ = true;
+        if (failureReported_)
+            return;
+        failureReported_ = true;
+    }
+    wake_.notify_all();
+    if (onFailure_)
+        onFailure_(failure);
+}

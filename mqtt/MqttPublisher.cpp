@@ -1,0 +1,306 @@
+#include "mqtt/MqttPublisher.h"
+
+#include "mqtt/Discovery.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+
+namespace {
+constexpr int QosAtLeastOnce = 1;
+constexpr bool Retained = true;
+constexpr int KeepAliveSeconds = 20;   // a broker that vanished silently is noticed within 1.5 of these
+// Longest poll while a socket is open: libmosquitto's keep-alive needs a call now and then.
+constexpr std::chrono::milliseconds HousekeepingPeriod{1000};
+// How long a clean stop waits for "offline" to be acknowledged and the goodbye to go out.
+constexpr std::chrono::milliseconds GoodbyeTime{2000};
+constexpr int OneFd = 1;
+constexpr int BothFds = 2;
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point when)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+std::string Waiting(std::size_t readings)
+{
+    return std::to_string(readings) + (readings == 1 ? " reading" : " readings") + " waiting";
+}
+} // namespace
+
+MqttPublisher::MqttPublisher(MqttPublisherOptions options, StatusSink status)
+    : options_(std::move(options)),
+      topics_(TopicsFor(options_.prefix, options_.id)),
+      status_(std::move(status)),
+      backoff_(options_.firstRetry, options_.longestRetry),
+      queue_(options_.queueCapacity)
+{
+}
+
+MqttPublisher::~MqttPublisher()
+{
+    Stop(std::chrono::milliseconds(0));
+}
+
+bool MqttPublisher::Start()
+{
+    if (thread_.joinable()) {
+        error_ = "already running";
+        return false;
+    }
+    if (!wake_.Open()) {
+        error_ = "cannot create the publisher's wake-up event";
+        return false;
+    }
+    client_ = MakeMosquittoClient(options_.id, this);
+    if (!client_) {
+        error_ = "libmosquitto cannot make a client named '" + options_.id + "'";
+        return false;
+    }
+    mosquitto* c = client_.get();
+    mosquitto_connect_callback_set(c, &MqttPublisher::OnConnect);
+    mosquitto_disconnect_callback_set(c, &MqttPublisher::OnDisconnect);
+    mosquitto_publish_callback_set(c, &MqttPublisher::OnPublish);
+    // One message out at a time, also for the retained ones, so everything arrives in order.
+    mosquitto_int_option(c, MOSQ_OPT_SEND_MAXIMUM, 1);
+    mosquitto_int_option(c, MOSQ_OPT_TCP_NODELAY, 1);
+    const std::string offline = OfflinePayload;
+    int result = mosquitto_will_set(c, topics_.availability.c_str(), static_cast<int>(offline.size()),
+                                    offline.data(), QosAtLeastOnce, Retained);
+    if (result == MOSQ_ERR_SUCCESS && !options_.user.empty())
+        result = mosquitto_username_pw_set(c, options_.user.c_str(),
+                                           options_.password.empty() ? nullptr : options_.password.c_str());
+    if (result != MOSQ_ERR_SUCCESS) {
+        error_ = "libmosquitto refuses the client's settings: " + MosquittoErrorText(result);
+        return false;
+    }
+    thread_ = std::thread(&MqttPublisher::Run, this);
+    return true;
+}
+
+void MqttPublisher::Publish(std::string statePayload)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.Push(std::move(statePayload));
+    }
+    wake_.Notify();
+}
+
+void MqttPublisher::Stop(std::chrono::milliseconds drainFor)
+{
+    if (!thread_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopRequested_ = true;
+        drainUntil_ = Clock::now() + drainFor;
+    }
+    wake_.Notify();
+    thread_.join();
+}
+
+MqttCounts MqttPublisher::Counts() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return MqttCounts{queue_.Delivered(), queue_.Size(), queue_.Dropped()};
+}
+
+void MqttPublisher::Run()
+{
+    while (KeepRunning()) {
+        const bool socketOpen = mosquitto_socket(client_.get()) >= 0;
+        if (!socketOpen && Clock::now() >= nextAttempt_)
+            BeginConnect();
+        if (std::exchange(announce_, false))
+            Announce();
+        HandOverNext();
+        Clock::time_point until =
+            mosquitto_socket(client_.get()) >= 0 ? Clock::now() + HousekeepingPeriod : nextAttempt_;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopRequested_)
+                until = std::min(until, drainUntil_);
+        }
+        ServiceSocket(until);
+    }
+    GoOffline();
+}
+
+// Until Stop; after it, while readings are left and there is time to deliver them, as long as
+// a connection is up, being made, or not yet tried (a one-shot read is published too). A broker
+// found unreachable is not waited for.
+bool MqttPublisher::KeepRunning()
+{
+    const bool worthWaiting = connected_ || mosquitto_socket(client_.get()) >= 0 || !attempted_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stopRequested_)
+        return true;
+    return worthWaiting && !queue_.Empty() && Clock::now() < drainUntil_;
+}
+
+void MqttPublisher::BeginConnect()
+{
+    attempted_ = true;
+    const int result = mosquitto_connect_async(client_.get(), options_.broker.host.c_str(), options_.broker.port,
+                                               KeepAliveSeconds);
+    if (result == MOSQ_ERR_SUCCESS)
+        return;
+    const std::string reason = MosquittoErrorText(result);
+    const auto wait = backoff_.Next();
+    nextAttempt_ = Clock::now() + wait;
+    if (reason != lastProblem_)
+        Tell("cannot reach the MQTT broker " + FormatMqttUrl(options_.broker) + ": " + reason +
+             "; trying again at growing intervals");
+    lastProblem_ = reason;
+}
+
+void MqttPublisher::HandOverNext()
+{
+    if (!connected_ || readingMid_)
+        return;
+    std::optional<std::string> payload;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        payload = queue_.TakeNext();
+    }
+    if (!payload)
+        return;
+    int mid = 0;
+    const int result = mosquitto_publish(client_.get(), &mid, topics_.state.c_str(), static_cast<int>(payload->size()),
+                                         payload->data(), QosAtLeastOnce, !Retained);
+    if (result == MOSQ_ERR_SUCCESS) {
+        readingMid_ = mid;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.GiveUp();
+    }
+    Tell("a reading could not be published and is dropped: " + MosquittoErrorText(result));
+}
+
+void MqttPublisher::ServiceSocket(Clock::time_point until)
+{
+    mosquitto* c = client_.get();
+    const int fd = mosquitto_socket(c);
+    const short socketEvents = POLLIN | (fd >= 0 && mosquitto_want_write(c) ? POLLOUT : 0);
+    pollfd fds[BothFds] = {{wake_.Fd(), POLLIN, 0}, {fd, socketEvents, 0}};
+    if (::poll(fds, fd >= 0 ? BothFds : OneFd, MillisecondsUntil(until)) < 0)
+        return;   // EINTR: the loop comes round again
+    if (fds[0].revents != 0)
+        wake_.Drain();
+    if (fd < 0)
+        return;
+    if ((fds[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0)
+        mosquitto_loop_read(c, 1);
+    if ((fds[1].revents & POLLOUT) != 0 && mosquitto_socket(c) >= 0)
+        mosquitto_loop_write(c, 1);
+    if (mosquitto_socket(c) >= 0)
+        mosquitto_loop_misc(c);
+}
+
+void MqttPublisher::PublishRetained(const std::string& topic, const std::string& payload, int* mid)
+{
+    const int result = mosquitto_publish(client_.get(), mid, topic.c_str(), static_cast<int>(payload.size()),
+                                         payload.data(), QosAtLeastOnce, Retained);
+    if (result != MOSQ_ERR_SUCCESS)
+        Tell("cannot publish " + topic + ": " + MosquittoErrorText(result));
+}
+
+// "online" and the discovery configs, on every connection: a broker without persistence has
+// forgotten them. Outside libmosquitto's callbacks, where its locks are not held.
+void MqttPublisher::Announce()
+{
+    PublishRetained(topics_.availability, OnlinePayload, nullptr);
+    if (options_.discovery)
+        for (const RetainedMessage& config : DiscoveryConfigs(options_.id, topics_))
+            PublishRetained(config.topic, config.payload, nullptr);
+}
+
+// A clean stop: "offline" replaces the retained "online", then a proper goodbye, so that the
+// broker drops the last will instead of publishing it.
+void MqttPublisher::GoOffline()
+{
+    if (!connected_)
+        return;
+    const Clock::time_point until = Clock::now() + GoodbyeTime;
+    int mid = 0;
+    PublishRetained(topics_.availability, OfflinePayload, &mid);
+    offlineMid_ = mid;
+    while (connected_ && !offlineAcknowledged_ && Clock::now() < until)
+        ServiceSocket(until);
+    mosquitto_disconnect(client_.get());
+    while (mosquitto_socket(client_.get()) >= 0 && Clock::now() < until)
+        ServiceSocket(until);
+}
+
+void MqttPublisher::Tell(const std::string& line) const
+{
+    if (status_)
+        status_(line);
+}
+
+void MqttPublisher::OnConnect(mosquitto*, void* context, int result)
+{
+    auto* self = static_cast<MqttPublisher*>(context);
+    const std::string url = FormatMqttUrl(self->options_.broker);
+    if (result != 0) {
+        // libmosquitto closes the connection next and reports that through OnDisconnect.
+        const std::string reason = mosquitto_connack_string(result);
+        if (reason != self->lastProblem_)
+            self->Tell("the MQTT broker " + url + " refused the connection: " + reason);
+        self->lastProblem_ = reason;
+        return;
+    }
+    self->connected_ = true;
+    self->backoff_.Reset();
+    self->lastProblem_.clear();
+    std::size_t waiting = 0;
+    {
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        waiting = self->queue_.Size();
+    }
+    self->Tell(self->everConnected_ ? "connected to the MQTT broker " + url + " again, " + Waiting(waiting)
+                                    : "connected to the MQTT broker " + url + " as " + self->options_.id);
+    self->everConnected_ = true;
+    self->announce_ = true;
+}
+
+void MqttPublisher::OnDisconnect(mosquitto*, void* context, int result)
+{
+    auto* self = static_cast<MqttPublisher*>(context);
+    const bool wasConnected = std::exchange(self->connected_, false);
+    const auto wait = self->backoff_.Next();
+    self->nextAttempt_ = Clock::now() + wait;
+    if (result == MOSQ_ERR_SUCCESS)
+        return;   // our own goodbye
+    const std::string reason = MosquittoErrorText(result);
+    const std::string url = FormatMqttUrl(self->options_.broker);
+    if (wasConnected) {
+        std::size_t waiting = 0;
+        {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            waiting = self->queue_.Size();
+        }
+        self->Tell("lost the MQTT broker " + url + ": " + reason + "; " + Waiting(waiting) +
+                   ", trying again at growing intervals");
+    } else if (result != MOSQ_ERR_CONN_REFUSED && reason != self->lastProblem_) {
+        self->Tell("cannot reach the MQTT broker " + url + ": " + reason + "; trying again at growing intervals");
+    }
+    if (result != MOSQ_ERR_CONN_REFUSED)
+        self->lastProblem_ = reason;
+}
+
+void MqttPublisher::OnPublish(mosquitto*, void* context, int mid)
+{
+    auto* self = static_cast<MqttPublisher*>(context);
+    if (self->readingMid_ == mid) {
+        self->readingMid_.reset();
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->queue_.Acknowledge();
+    } else if (self->offlineMid_ == mid) {
+        self->offlineAcknowledged_ = true;
+    }
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Publishes a module's readings to an MQTT broker from a thread of its own, so that a broker
+// that is slow, unreachable or restarting never holds up the reading.
+//
+//   P/ID/state          each reading, QoS 1, not retained, in the order given
+//   P/ID/availability   "online" (retained) once connected; "offline" (retained) as the last
+//                       will the broker publishes when the connection dies, and on a clean Stop
+//   homeassistant/...   the discovery configs (retained) on every connection, unless switched off
+//
+// Delivery: readings wait in a bounded queue (ReadingQueue) and go out one at a time; each
+// leaves the queue only when the broker has acknowledged it. The session is persistent (clean
+// session off, a stable client id), so a reading that was on its way when the connection broke
+// is sent again after reconnecting, and no other reading overtakes it. Lost connections are
+// retried with a growing wait (ReconnectBackoff). With one reading out at a time, a broker that
+// goes away can at most have taken the one reading whose acknowledgement it did not get to send;
+// a broker stopped in good order sends it before it goes, so each reading arrives once.
+//
+// Threads: Start and Stop belong to one controlling thread; Publish and Counts may be called
+// from any thread at any time. Every libmosquitto call happens on the publisher's own thread.
+// Failures: Start returns false (Error() says why) only when no client could be set up at all;
+// a broker that cannot be reached is no failure, it is tried again, and each change in the
+// connection is told to the status sink.
+#include "mqtt/MosquittoClient.h"
+#include "mqtt/MqttTopics.h"
+#include "mqtt/MqttUrl.h"
+#include "mqtt/ReadingQueue.h"
+#include "mqtt/ReconnectBackoff.h"
+#include "platform/WakeEvent.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+constexpr std::size_t DefaultMqttQueue = 10000;
+
+struct MqttPublisherOptions {
+    MqttUrl broker;
+    std::string id;             // the module's name: client id, topics and discovery
+    std::string prefix = DefaultTopicPrefix;
+    std::string user;           // empty: connect without a user name
+    std::string password;       // empty: without a password
+    std::size_t queueCapacity = DefaultMqttQueue;
+    bool discovery = true;
+    std::chrono::milliseconds firstRetry{1000};
+    std::chrono::milliseconds longestRetry{30000};
+};
+
+struct MqttCounts {
+    uint64_t published = 0;   // acknowledged by the broker
+    uint64_t queued = 0;      // still waiting (at the end: never delivered)
+    uint64_t dropped = 0;     // pushed out of a full queue, or refused by the library
+};
+
+class MqttPublisher {
+public:
+    // One line about the connection ("connected to ...", "lost ..."), without a line break.
+    // Called on the publisher's thread.
+    using StatusSink = std::function<void(const std::string& line)>;
+
+    MqttPublisher(MqttPublisherOptions options, StatusSink status);
+    ~MqttPublisher();
+    MqttPublisher(const MqttPublisher&) = delete;
+    MqttPublisher& operator=(const MqttPublisher&) = delete;
+
+    // Sets up the client and starts connecting in the background.
+    bool Start();
+    const std::string& Error() const { return error_; }
+
+    // Queues one state payload (a reading as JSON). Takes a lock for a moment; never waits
+    // for the network.
+    void Publish(std::string statePayload);
+
+    // Goes on delivering the queue for up to `drainFor` while the broker is there (connected,
+    // or a connection being made), then publishes "offline", disconnects and returns. A broker
+    // found unreachable is not waited for. Harmless when not running.
+    void Stop(std::chrono::milliseconds drainFor);
+
+    MqttCounts Counts() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Run();
+    bool KeepRunning();
+    void BeginConnect();
+    void Announce();
+    void HandOverNext();
+    void ServiceSocket(Clock::time_point until);
+    void PublishRetained(const std::string& topic, const std::string& payload, int* mid);
+    void GoOffline();
+    void Tell(const std::string& line) const;
+
+    static void OnConnect(mosquitto*, void* context, int result);
+    static void OnDisconnect(mosquitto*, void* context, int result);
+    static void OnPublish(mosquitto*, void* context, int mid);
+
+    const MqttPublisherOptions options_;
+    const MqttTopics topics_;
+    const StatusSink status_;
+    std::string error_;
+    WakeEvent wake_;
+    MosquittoClient client_;
+
+    // Publisher thread only.
+    ReconnectBackoff backoff_;
+    Clock::time_point nextAttempt_{};
+    bool attempted_ = false;              // a connection has been tried
+    bool connected_ = false;              // CONNACK accepted, not lost since
+    bool everConnected_ = false;
+    bool announce_ = false;               // connected: "online" and discovery are due
+    std::string lastProblem_;             // told once, not at every retry
+    std::optional<int> readingMid_;       // the reading out for delivery
+    std::optional<int> offlineMid_;       // "offline" on the way at Stop
+    bool offlineAcknowledged_ = false;
+
+    // Guards everything below.
+    mutable std::mutex mutex_;
+    ReadingQueue queue_;
+    bool stopRequested_ = false;
+    Clock::time_point drainUntil_{};
+
+    std::thread thread_;  // last: started after, and joined before, everything it uses goes
+};

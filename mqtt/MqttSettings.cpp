@@ -1,0 +1,87 @@
+#include "mqtt/MqttSettings.h"
+
+#include "cli/ArgumentNumber.h"
+#include "mqtt/MqttUrl.h"
+
+namespace {
+constexpr unsigned long MaxQueue = 1000000;   // about 200 MB of waiting readings
+
+bool Given(MqttSettings& s)
+{
+    s.anyGiven = true;
+    return true;
+}
+} // namespace
+
+bool SetMqttUrl(const std::string& value, MqttSettings& s)
+{
+    // Checked as a whole in CheckMqttSettings, so that the message can say what is wrong.
+    s.url = value;
+    return Given(s) && !value.empty();
+}
+
+bool SetMqttId(const std::string& value, MqttSettings& s)
+{
+    s.id = value;
+    return Given(s) && CheckModuleId(value).empty();
+}
+
+bool SetMqttPrefix(const std::string& value, MqttSettings& s)
+{
+    s.prefix = value;
+    return Given(s) && CheckTopicPrefix(value).empty();
+}
+
+bool SetMqttUser(const std::string& value, MqttSettings& s)
+{
+    s.user = value;
+    return Given(s) && !value.empty();
+}
+
+bool SetMqttPasswordFile(const std::string& value, MqttSettings& s)
+{
+    s.passwordFile = value;
+    return Given(s) && !value.empty();
+}
+
+bool SetMqttQueue(const std::string& value, MqttSettings& s)
+{
+    return Given(s) && ParseArgumentInto(value, 1, MaxQueue, s.queueCapacity);
+}
+
+bool SetNoDiscovery(MqttSettings& s)
+{
+    s.discovery = false;
+    return Given(s);
+}
+
+std::string CheckMqttSettings(const MqttSettings& s)
+{
+    if (s.anyGiven && !s.Enabled())
+        return "the MQTT options need --mqtt URL";
+    if (!s.Enabled())
+        return {};
+    const ParsedMqttUrl parsed = ParseMqttUrl(s.url);
+    if (!parsed.error.empty())
+        return "--mqtt " + parsed.error;
+    if (!s.passwordFile.empty() && s.user.empty())
+        return "--mqtt-password-file needs --mqtt-user";
+    return {};
+}
+
+std::string MqttUsage()
+{
+    return "  --mqtt URL          also publish every reading to the MQTT broker at URL,\n"
+           "                      mqtt://host or mqtt://host:port (default port 1883)\n"
+           "  --mqtt-id ID        the module's name there (letters, digits, _ and -); default:\n"
+           "                      the port's /dev/serial/by-id name, else the host name and\n"
+           "                      the COM number (or the --device name)\n"
+           "  --mqtt-prefix P     topics P/ID/state and P/ID/availability (default vevozi)\n"
+           "  --mqtt-user U       log in to the broker as U\n"
+           "  --mqtt-password-file FILE\n"
+           "                      the password for --mqtt-user: the first line of FILE, a file\n"
+           "                      that not every user can read\n"
+           "  --mqtt-queue N      keep up to N readings while the broker is away (1 to\n"
+           "                      1000000, default 10000); beyond that the oldest are dropped\n"
+           "  --no-discovery      publish no Home Assistant discovery configs\n";
+}

@@ -1,0 +1,46 @@
+#include "mqtt/MqttTopics.h"
+
+#include "cli/QuotedArgument.h"
+
+#include <cctype>
+
+namespace {
+constexpr unsigned char FirstPrintable = 0x20;
+constexpr unsigned char Delete = 0x7F;
+} // namespace
+
+MqttTopics TopicsFor(const std::string& prefix, const std::string& id)
+{
+    const std::string base = prefix + "/" + id + "/";
+    return MqttTopics{base + "state", base + "availability"};
+}
+
+std::string CheckTopicPrefix(const std::string& prefix)
+{
+    if (prefix.empty())
+        return "the topic prefix is empty";
+    if (prefix.find_first_of("+#") != std::string::npos)
+        return "the topic prefix " + QuotedArgument(prefix) + " holds a wildcard (+ or #)";
+    if (prefix.front() == '/' || prefix.back() == '/' || prefix.find("//") != std::string::npos)
+        return "the topic prefix " + QuotedArgument(prefix) + " has an empty level";
+    if (prefix.front() == '$')
+        return "topics starting with $ belong to the broker";
+    for (char c : prefix) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < FirstPrintable || u == Delete)
+            return "the topic prefix holds a control character";
+    }
+    return {};
+}
+
+std::string CheckModuleId(const std::string& id)
+{
+    if (id.empty())
+        return "the module id is empty";
+    for (char c : id) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || (!std::isalnum(u) && c != '_' && c != '-'))
+            return "the module id " + QuotedArgument(id) + " may hold only letters, digits, '_' and '-'";
+    }
+    return {};
+}

@@ -1,0 +1,40 @@
+#include "mqtt/ReadingQueue.h"
+
+ReadingQueue::ReadingQueue(std::size_t capacity) : capacity_(capacity) {}
+
+void ReadingQueue::Push(std::string payload)
+{
+    payloads_.push_back(std::move(payload));
+    if (payloads_.size() <= capacity_)
+        return;
+    // The one out for delivery is already on its way: the oldest after it goes (with a
+    // capacity of one, that is the new one).
+    payloads_.erase(payloads_.begin() + (out_ ? 1 : 0));
+    ++dropped_;
+}
+
+std::optional<std::string> ReadingQueue::TakeNext()
+{
+    if (out_ || payloads_.empty())
+        return std::nullopt;
+    out_ = true;
+    return payloads_.front();
+}
+
+void ReadingQueue::Acknowledge()
+{
+    if (!out_)
+        return;
+    payloads_.pop_front();
+    out_ = false;
+    ++delivered_;
+}
+
+void ReadingQueue::GiveUp()
+{
+    if (!out_)
+        return;
+    payloads_.pop_front();
+    out_ = false;
+    ++dropped_;
+}

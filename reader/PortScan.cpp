@@ -1,0 +1,78 @@
+#include "reader/PortScan.h"
+
+#include "modbus/CModBusRtu.h"
+#include "readings/FixedUnits.h"
+#include "transport/ComPortName.h"
+#include "transport/DeviceName.h"
+
+#include <array>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+// The unit after each fixed value, in FixedValues order.
+constexpr std::array<const char*, FixedValueCount> UnitSuffixes{" V", " A", " W", " Wh", " Hz", ""};
+constexpr std::size_t PowerFactorIndex = 5;
+
+void Probe(int portNumber, uint32_t baudRate, ProbeResult& result)
+{
+    CModBusRtu modbus;
+    if (!modbus.OpenPort(static_cast<uint8_t>(portNumber), baudRate)) {
+        result.status = modbus::StatusPortFailure;
+        result.openFailure = modbus.Port().LastFailure().text;
+        return;
+    }
+    MeasurementRecord record{};
+    result.status = modbus.ReadMeasurement(record);
+    if (result.status == modbus::StatusOk)
+        result.values = DecodeMeasurement(record);
+}
+
+// Joins every probe however the scan is left.
+class ProbeThreads {
+public:
+    ~ProbeThreads()
+    {
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    template <typename... Args>
+    void Start(Args&&... args)
+    {
+        threads_.emplace_back(std::forward<Args>(args)...);
+    }
+
+private:
+    std::vector<std::thread> threads_;
+};
+} // namespace
+
+std::vector<ProbeResult> ScanDevices(const std::vector<SerialDevice>& devices, uint32_t baudRate)
+{
+    std::vector<ProbeResult> results;
+    for (std::size_t i = 0; i < devices.size() && i < MaxProbedDevices; ++i) {
+        results.push_back(ProbeResult{devices[i], 0, {}, {}});
+        const int port = static_cast<int>(i) + 1;
+        ::setenv(ComPortEnvironmentName(port).c_str(), devices[i].path.c_str(), 1);
+    }
+    {
+        ProbeThreads threads;
+        for (std::size_t i = 0; i < results.size(); ++i)
+            threads.Start(Probe, static_cast<int>(i) + 1, baudRate, std::ref(results[i]));
+    }
+    return results;
+}
+
+std::string FormatProbeResult(const ProbeResult& result)
+{
+    std::string line = PrintableDeviceName(result.device.path) + "  " + ComPortsText(result.device.comPorts) + "  ";
+    if (!result.openFailure.empty())
+        return line + "not opened: " + result.openFailure;
+    if (result.status != modbus::StatusOk)
+        return line + "no answer: " + ModbusStatusText(result.status);
+    line += "module answered:";
+    const auto values = FixedValues(result.values);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        line += std::string("  ") + (i == PowerFactorIndex ? "PF " : "") + values[i].number + UnitSuffixes[i];
+    return line + "  alarm " + (result.values.AlarmOn() ? "on" : "off");
+}

@@ -1,0 +1,30 @@
+#pragma once
+// --scan: one measurement read to every listed device at once, each on a thread of its own
+// with its own port, so that the scan takes about one read time-out however many devices
+// there are. Devices are reached through the COM rule: before any thread starts, COMk is set
+// to the k-th device (VEVOZI_COM<k> in this process only), which is why the scan is for a
+// program that does nothing else afterwards.
+#include "modbus/MeasurementRecord.h"
+#include "reader/SerialPortList.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ProbeResult {
+    SerialDevice device;
+    int status = 0;                 // modbus/ModbusStatus.h; StatusOk: a module answered
+    MeasurementValues values;       // when it did
+    std::string openFailure;        // why the device did not open; empty when it did
+};
+
+// At most this many devices are probed (one COM number each).
+constexpr std::size_t MaxProbedDevices = 255;
+
+// One result a device, in the order given; blocks until every probe has ended.
+std::vector<ProbeResult> ScanDevices(const std::vector<SerialDevice>& devices, uint32_t baudRate);
+
+// "/dev/ttyUSB0  COM1  module answered: 230.1 V  4.549 A  1007.8 W  0 Wh  50.0 Hz  PF 0.96  alarm off"
+// "/dev/ttyS0  no COMn  no answer: no reply or reply too short"
+// "/dev/ttyUSB1  COM2  not opened: 'OpenCom' failed with the following error: ..."
+std::string FormatProbeResult(const ProbeResult& result);

@@ -1,0 +1,47 @@
+#pragma once
+// The vevozi-read command line, parsed into settings without touching anything.
+#include "mqtt/MqttSettings.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+constexpr unsigned ReadUntilStopped = 0;
+constexpr unsigned NeverGiveUp = 0;
+
+// What the program does: read the module (the usual), or one of the other jobs.
+enum class ReaderMode { Read, ListPorts, Scan, Help, Version };
+// How readings go to stdout.
+enum class OutputFormat { Text, Csv, Json };
+
+struct ReaderSettings {
+    ReaderMode mode = ReaderMode::Read;
+    uint8_t port = 1;                     // COM port number
+    std::string device;                   // a device path to use for that port instead
+    uint32_t baudRate = 9600;
+    std::optional<unsigned> intervalMs;   // the period from one read's start to the next one's
+    std::optional<unsigned> count;        // read this many slots, then stop
+    unsigned maxFailures = NeverGiveUp;   // stop after this many failed reads in a row
+    OutputFormat format = OutputFormat::Text;
+    bool trace = false;                   // every frame on stderr
+    MqttSettings mqtt;                    // publishing to a broker as well (--mqtt ...)
+
+    // How many slots to read: one unless repetition was asked for; ReadUntilStopped for no limit.
+    unsigned Reads() const;
+    // The read period; the window's own 500 ms unless given.
+    std::chrono::milliseconds Interval() const;
+    // A run of several reads (--interval or --count given), which ends with a summary line.
+    bool Repeats() const { return intervalMs.has_value() || count.has_value(); }
+};
+
+struct ParsedReaderArguments {
+    ReaderSettings settings;
+    std::string error;  // empty when the command line was good; one line
+};
+
+ParsedReaderArguments ParseReaderArguments(const std::vector<std::string>& args);
+// For --help, in the shape help2man reads: a "Usage:" line, then each option on a line of its
+// own starting with two spaces.
+std::string ReaderUsage();

@@ -1,0 +1,73 @@
+#pragma once
+// A reading run: one measurement read per slot of a fixed-period schedule, each reading handed
+// to every sink, failed reads too, until the count is reached, a stop is asked for, too many
+// reads in a row failed or an output gave out. A failed read never ends the run by itself.
+// Runs on the calling thread; the stop wait is the only place it waits between reads.
+#include "reader/MeterLine.h"
+#include "reader/ReadingSink.h"
+#include "reader/RunStatistics.h"
+#include "reader/SlotSchedule.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+constexpr unsigned UnlimitedSlots = 0;
+constexpr unsigned NoFailureLimit = 0;
+
+struct RunLimits {
+    unsigned slots = 1;                      // slots to read; UnlimitedSlots: until stopped
+    std::chrono::milliseconds period{500};   // from one read's start to the next one's
+    unsigned maxFailuresInARow = NoFailureLimit;
+};
+
+enum class RunEnd {
+    CountReached,
+    Stopped,          // a stop signal
+    TooManyFailures,  // maxFailuresInARow failed reads in a row
+    OutputClosed,     // a sink's reader went away
+    OutputFailed,     // a sink's output failed; RunOutcome::error says how
+};
+
+struct RunOutcome {
+    RunEnd end = RunEnd::CountReached;
+    std::string error;
+};
+
+class ReadingRun {
+public:
+    using Clock = SlotSchedule::Clock;
+    // Waits until `until`; true as soon as a stop is asked for (also one that came earlier).
+    using StopWait = std::function<bool(Clock::time_point until)>;
+    // Takes one line (or a line and its hint) for stderr, without the newline.
+    using Report = std::function<void(const std::string& text)>;
+
+    // Everything passed must outlive the run.
+    ReadingRun(MeterLine& line, std::vector<ReadingSink*> sinks, StopWait wait, Report report);
+
+    RunOutcome Run(const RunLimits& limits);
+
+    const RunStatistics& Statistics() const { return statistics_; }
+    // "vevozi-read: " and the statistics' part, then each sink's part, joined by ", ".
+    std::string SummaryLine() const;
+
+private:
+    Reading ReadOnce();
+    void ReportRead(const Reading& reading);
+    // Hands the reading to every sink; the end it makes the run take, if any.
+    bool Deliver(const Reading& reading, RunOutcome& outcome);
+    bool Begin(RunOutcome& outcome);
+
+    MeterLine& line_;
+    std::vector<ReadingSink*> sinks_;
+    StopWait wait_;
+    Report report_;
+    RunStatistics statistics_;
+    bool portWasLost_ = false;   // an open failed since the port last opened
+};
+
+// A failed read as stderr tells it, one line:
+//   "2024-05-01T10:34:56.789Z COM7 (/dev/ttyUSB6): Failed to read! no reply or reply too short"
+// `detail` (e.g. why the port did not open) follows after ": " when not empty.
+std::string FailedReadLine(const Reading& reading, int portNumber, const std::string& detail);

@@ -1,0 +1,18 @@
+#include "reader/StdoutSink.h"
+
+#include "reader/ReadingFormat.h"
+
+SinkResult StdoutSink::Begin()
+{
+    const std::string preamble = OutputPreamble(format_);
+    return preamble.empty() ? SinkResult{} : out_.Write(preamble);
+}
+
+SinkResult StdoutSink::Take(const Reading& reading)
+{
+    const std::string row = OutputRow(format_, reading, !printed_);
+    if (row.empty())
+        return {};
+    printed_ = true;
+    return out_.Write(row);
+}

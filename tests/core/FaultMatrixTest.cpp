@@ -1,0 +1,157 @@
+// What the line can bring, one row each: the loop's answer, its recovery within the stated
+// time-outs, no hang, the port closed at the end with no descriptor left behind, and the
+// module's state untouched unless the user confirmed a write.
+#include "core/MeasurementLoop.h"
+#include "core/Messages.h"
+#include "core/MeterCommands.h"
+#include "modbus/ModbusProtocol.h"
+#include "tests/core/RecordingView.h"
+#include "tests/support/SimulatorFixture.h"
+#include "tests/support/WaitUntil.h"
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <unistd.h>
+
+using namespace std::chrono;
+using Messages = std::vector<std::string>;
+
+namespace {
+// Descriptors of this process open on `device`.
+int DescriptorsOn(const std::string& device)
+{
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        char target[PATH_MAX] = {};
+        const ssize_t len = ::readlink(entry.path().c_str(), target, sizeof target - 1);
+        if (len > 0 && device == std::string(target, static_cast<std::size_t>(len)))
+            ++n;
+    }
+    return n;
+}
+
+// When a row's second step comes, seen from the test.
+enum class Moment {
+    RequestTaken,    // the module has the request and holds its reply back
+    FirstReading,    // a good reading was shown: the loop is in its pause
+};
+
+struct FaultCase {
+    const char* name;
+    std::function<void(ModuleSimulator&)> inject;       // before measuring starts
+    std::function<void(ModuleSimulator&)> meanwhile;    // while measuring, at `when`
+    Moment when;
+    Messages messages;            // what the user is told
+    bool recovers;                // a good reading follows the fault
+    milliseconds within;          // the first good reading, or the message, no later than this
+};
+
+// Far beyond a row's own time on a loaded machine, for a row that never settles.
+constexpr milliseconds SettleLimit{20000};
+
+Fault Once(FaultKind kind, unsigned value = 0)
+{
+    return Fault{kind, value, std::nullopt, 1u};
+}
+
+class FaultMatrix : public SimulatorFixture {};
+} // namespace
+
+TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
+{
+    // A failed read ends within 1.04 s for a silent module (no header byte: no body read) and
+    // at once for the others; close, 1000 ms, reopen and the 500 ms pause follow, then a good
+    // exchange. A late reply is taken by the exchange after the reopen, once it comes at 3 s. A
+    // lost device fails at once, three times, with 1000 + 500 ms between. Each bound is that time
+    // plus a second and a half for a loaded machine: a read the loop would wait out once more
+    // (another silent read, a reopen that hangs) still breaks it.
+    const std::vector<FaultCase> cases = {
+        {"silent module", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Silent)); }, nullptr,
+         {}, {}, true, milliseconds(4100)},
+        {"short reply", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::ShortReply)); }, nullptr,
+         {}, {}, true, milliseconds(3100)},
+        {"bad CRC", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::BadCrc)); }, nullptr, {}, {},
+         true, milliseconds(3000)},
+        {"exception 4", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Exception, 4)); },
+         nullptr, {}, {}, true, milliseconds(3000)},
+        {"noise before the reply", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Noise, 5)); },
+         nullptr, {}, {}, true, milliseconds(3000)},
+        {"reply late, arriving during the next exchange",
+         [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Delay, 3000)); }, nullptr, {}, {}, true,
+         milliseconds(4600)},
+        {"line closed mid-reply (unplugged adapter)",
+         [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Delay, 2000)); },
+         [](ModuleSimulator& s) { s.Unplug(); }, Moment::RequestTaken, {msg::ReadFailed}, false,
+         milliseconds(4600)},
+        {"device removed between turns", nullptr, [](ModuleSimulator& s) { s.Unplug(); },
+         Moment::FirstReading, {msg::ReadFailed}, false, milliseconds(5000)},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh module and line for every row, behind a link of its own that goes with it.
+        TempDirectory rowFolder;
+        ModuleSimulator rowSim(LinkedIn(rowFolder));
+        ASSERT_TRUE(rowSim.Start()) << rowSim.Error();
+        ::setenv(ComPortEnvironmentName(Port).c_str(), rowSim.DevicePath().c_str(), 1);
+        const std::string device = rowSim.SlavePath();
+        const int heldBefore = DescriptorsOn(device);
+        const uint16_t address = rowSim.HoldingRegister(2);
+        if (c.inject)
+            c.inject(rowSim);
+
+        CModBusRtu master;
+        RecordingView view;
+        MeasuringFlag measuring{true};
+        const auto start = steady_clock::now();
+        auto run = std::async(std::launch::async, [&] {
+            MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+        });
+        auto goodReads = [&] { return view.Gauge(GaugeId::Voltage).Calls().size(); };
+        if (c.meanwhile) {
+            const bool reached = c.when == Moment::RequestTaken
+                ? WaitUntil([&] { return rowSim.RequestCount(modbus::FnReadInput) > 0; }, SettleLimit)
+                : WaitUntil([&] { return goodReads() > 0; }, SettleLimit);
+            ASSERT_TRUE(reached);
+            c.meanwhile(rowSim);
+        }
+        auto settled = [&] { return c.recovers ? goodReads() > 0 : !view.Messages().empty(); };
+        EXPECT_TRUE(WaitUntil(settled, SettleLimit));
+        const auto took = duration_cast<milliseconds>(steady_clock::now() - start);
+        EXPECT_LE(took.count(), c.within.count());
+        measuring = false;
+        ASSERT_EQ(run.wait_for(seconds(5)), std::future_status::ready) << "no hang";
+        EXPECT_EQ(view.Messages(), c.messages);
+        EXPECT_FALSE(master.Port().IsOpen());
+        EXPECT_LE(DescriptorsOn(device), heldBefore) << "no descriptor left open";
+        EXPECT_EQ(rowSim.HoldingRegister(2), address);
+        EXPECT_EQ(rowSim.RequestCount(modbus::FnWriteMultiple), 0u);
+    }
+}
+
+TEST_F(FaultMatrix, CommandsWriteNothingTheUserDidNotConfirm)
+{
+    CModBusRtu master;
+    RecordingView view;
+    const CommandContext ctx{master, PortSettings{Port, 9600}, view};
+    view.editParameters = [](ParameterValues& v) {
+        v.address = 99;
+        return true;
+    };
+    for (FaultKind kind : {FaultKind::Silent, FaultKind::ShortReply, FaultKind::BadCrc,
+                           FaultKind::Noise}) {
+        sim.SetFault(Fault{kind, 3, modbus::FnReadHolding, std::nullopt});
+        RunSetParameters(ctx);
+        EXPECT_EQ(view.Messages().back(), msg::ReadParametersFailed);
+        EXPECT_EQ(view.parameterDialogs, 0) << "no dialog, so nothing confirmed";
+        EXPECT_EQ(sim.RequestCount(modbus::FnWriteMultiple), 0u);
+        EXPECT_FALSE(master.Port().IsOpen());
+    }
+    sim.ClearFault();
+    view.editParameters = [](ParameterValues&) { return false; };
+    RunSetParameters(ctx);
+    EXPECT_EQ(sim.RequestCount(modbus::FnWriteMultiple), 0u);
+    EXPECT_EQ(sim.HoldingRegister(2), 1);
+}

@@ -1,0 +1,81 @@
+// 115200 baud from the Port settings to the line: the Modbus master and the measurement loop
+// against the module simulated at that speed, and the speed the line was really set to.
+#include "core/MeasurementLoop.h"
+#include "modbus/CModBusRtu.h"
+#include "modbus/MeasurementRecord.h"
+#include "tests/core/RecordingView.h"
+#include "tests/support/LineSpeed.h"
+#include "tools/sim/ModuleSimulator.h"
+#include "transport/ComPortName.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <future>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace std::chrono;
+
+namespace {
+constexpr uint8_t Port = 7;
+constexpr uint32_t FastBaud = 115200;
+
+MeasurementValues Scripted()
+{
+    MeasurementValues v;
+    v.voltage = 2301;
+    v.current = 1500;
+    v.power = 3450;
+    v.energy = 42;
+    v.frequency = 500;
+    v.powerFactor = 99;
+    return v;
+}
+
+class LineSpeed115200 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim.SetScriptedReadings(Scripted());
+        ASSERT_TRUE(sim.Start()) << sim.Error();
+        ::setenv(ComPortEnvironmentName(Port).c_str(), sim.DevicePath().c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv(ComPortEnvironmentName(Port).c_str()); }
+
+    ModuleSimulator sim{SimulatorOptions{"", static_cast<int>(FastBaud), true}};
+    CModBusRtu master;
+};
+
+TEST_F(LineSpeed115200, ModbusMasterReadsAtThatSpeed)
+{
+    ASSERT_TRUE(master.OpenPort(Port, FastBaud)) << master.Port().LastError();
+    EXPECT_EQ(master.Port().BaudRate(), FastBaud);
+    MeasurementRecord record{};
+    ASSERT_EQ(master.ReadMeasurement(record), 0);
+    const MeasurementValues read = DecodeMeasurement(record);
+    EXPECT_EQ(read.voltage, 2301u);
+    EXPECT_EQ(read.power, 3450u);
+    master.Port().Close();
+    EXPECT_EQ(LineSpeed(sim.SlavePath()), static_cast<speed_t>(B115200));
+}
+
+TEST_F(LineSpeed115200, MeasuringFromThePortSettingsShowsReadings)
+{
+    RecordingView view;
+    MeasuringFlag measuring{true};
+    auto run = std::async(std::launch::async, [&] {
+        return MeasurementLoop(master, PortSettings{Port, FastBaud}, measuring, view).Run();
+    });
+    const auto deadline = steady_clock::now() + seconds(5);
+    while (view.Gauge(GaugeId::Voltage).Calls().empty() && steady_clock::now() < deadline)
+        if (run.wait_for(milliseconds(10)) == std::future_status::ready)
+            break;
+    measuring = false;
+    EXPECT_EQ(run.get(), MeasuringEnd::Stopped);
+    EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Voltage).Value(), 230.1);
+    EXPECT_TRUE(view.Messages().empty());
+    EXPECT_EQ(LineSpeed(sim.SlavePath()), static_cast<speed_t>(B115200));
+}
+} // namespace

@@ -1,0 +1,128 @@
+#pragma once
+// A window stand-in for the workers: records what they show, answers dialogs as told.
+#include "core/IMainView.h"
+
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class RecordingGauge : public IGauge {
+public:
+    void SetValue(double v) override { Log("value " + Num(v), [&] { value_ = v; }); }
+    void SetPrecision(int p) override { Log("precision " + std::to_string(p), [&] { precision_ = p; }); }
+    void SetUnitsText(const std::string& u) override { Log("units " + u, [&] { units_ = u; }); }
+    void SetFontColor(uint32_t c) override { Log("color " + std::to_string(c), [&] { color_ = c; }); }
+
+    // The worker writes while the test reads: every access takes the lock.
+    double Value() { return Locked(value_); }
+    int Precision() { return Locked(precision_); }
+    std::string Units() { return Locked(units_); }
+    uint32_t Color() { return Locked(color_); }
+
+    std::vector<std::string> Calls()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
+    void ClearCalls()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_.clear();
+    }
+
+private:
+    template <typename T>
+    T Locked(const T& field)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return field;
+    }
+    static std::string Num(double v)
+    {
+        std::ostringstream s;
+        s << v;
+        return s.str();
+    }
+    void Log(const std::string& call, const std::function<void()>& store)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        calls_.push_back(call);
+        store();
+    }
+    double value_ = 0;
+    int precision_ = -1;
+    std::string units_;
+    uint32_t color_ = 0;
+    std::mutex mutex_;
+    std::vector<std::string> calls_;
+};
+
+class RecordingView : public IMainView {
+public:
+    RecordingView()
+    {
+        for (std::size_t i = 0; i < GaugeCount; ++i)
+            gauges_[i] = &recorders[i];
+    }
+    const Gauges& DisplayGauges() override { return gauges_; }
+    void ShowMessage(const std::string& text) override { ShowFailure(text, {}); }
+    // The texts go with every other message; the details are kept beside them.
+    void ShowFailure(const std::string& text, const std::string& details) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        messages_.push_back(text);
+        details_.push_back(details);
+    }
+    void ReadingTaken(const Reading& reading) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        readings_.push_back(reading);
+    }
+    bool EditParameters(ParameterValues& values) override
+    {
+        shownParameters = values;
+        ++parameterDialogs;
+        return editParameters ? editParameters(values) : false;
+    }
+    bool EditInternalParameters(InternalTexts& texts) override
+    {
+        shownTexts = texts;
+        ++internalDialogs;
+        return editTexts ? editTexts(texts) : false;
+    }
+
+    std::vector<std::string> Messages()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return messages_;
+    }
+    std::vector<Reading> Readings()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return readings_;
+    }
+    // Each message's details, empty for a plain message.
+    std::vector<std::string> Details()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return details_;
+    }
+    RecordingGauge& Gauge(GaugeId id) { return recorders[static_cast<std::size_t>(id)]; }
+
+    std::function<bool(ParameterValues&)> editParameters;
+    std::function<bool(InternalTexts&)> editTexts;
+    ParameterValues shownParameters;
+    InternalTexts shownTexts;
+    int parameterDialogs = 0;
+    int internalDialogs = 0;
+    RecordingGauge recorders[GaugeCount];
+
+private:
+    Gauges gauges_{};
+    std::mutex mutex_;
+    std::vector<std::string> messages_;
+    std::vector<std::string> details_;
+    std::vector<Reading> readings_;
+};
