@@ -43,8 +43,8 @@ struct GaugePlace {
     DuRect gauge;
     DuRect caption;
 };
-// In the order of GaugeId.
-constexpr std::array<GaugePlace, GaugeCount> GaugePlaces{{
+// In the order of Quantity.
+constexpr std::array<GaugePlace, QuantityCount> GaugePlaces{{
     {{13, 15, 100, 32}, {54, 48, 57, 8}},      // voltage gauge 1000
     {{121, 15, 104, 32}, {162, 47, 60, 8}},    // current gauge 1001
     {{13, 66, 100, 32}, {53, 99, 56, 8}},      // power gauge 1004
@@ -73,8 +73,6 @@ CMERIDOXVevoziDlg::CMERIDOXVevoziDlg(QWidget* parent)
     : QDialog(parent), icon_(QStringLiteral(":/vevozi.png")),
       trace_([this](const TracedFrame& frame) { FrameMoved(frame); })
 {
-    for (std::size_t i = 0; i < GaugeCount; ++i)
-        gaugeRefs_[i] = &gauges_[i];
     tools_ = new SessionTools(*this);
     addActions(tools_->Actions());
     OpenTraceFile();
@@ -112,18 +110,19 @@ void CMERIDOXVevoziDlg::BuildLayout()
     auto* operateArea = new QGroupBox(QStringLiteral("Operate Area"), this);
     units.Place(*operateArea, OperateAreaPlace);
 
-    for (std::size_t i = 0; i < GaugeCount; ++i) {
+    for (std::size_t i = 0; i < QuantityCount; ++i) {
         displays_[i] = new ValueDisplay(this);
-        displays_[i]->setCaption(QString::fromUtf8(GaugeStartSettings[i].caption));
-        displays_[i]->setUnitsText(QString::fromUtf8(GaugeStartSettings[i].units));
-        displays_[i]->setPrecision(GaugeStartSettings[i].precision);
+        const ReadoutState start = StartState(Quantities[i].quantity);
+        displays_[i]->setCaption(QString::fromUtf8(Quantities[i].caption));
+        displays_[i]->setUnitsText(QString::fromStdString(start.units));
+        displays_[i]->setPrecision(start.precision);
         displays_[i]->setFocusPolicy(Qt::TabFocus);
-        displays_[i]->setToolTip(QString::fromUtf8(GaugeStartSettings[i].caption) + GaugeToolTip);
+        displays_[i]->setToolTip(QString::fromUtf8(Quantities[i].caption) + GaugeToolTip);
         units.Place(*displays_[i], GaugePlaces[i].gauge);
         gauges_[i].Bind(displays_[i]);
     }
-    for (std::size_t i = 0; i < GaugeCount; ++i)
-        AddLabel(*this, units, QString::fromUtf8(GaugeStartSettings[i].caption), GaugePlaces[i].caption);
+    for (std::size_t i = 0; i < QuantityCount; ++i)
+        AddLabel(*this, units, QString::fromUtf8(Quantities[i].caption), GaugePlaces[i].caption);
 
     auto* displayArea = new QGroupBox(QStringLiteral("Display Area"), this);
     units.Place(*displayArea, DisplayAreaPlace);
@@ -300,6 +299,13 @@ void CMERIDOXVevoziDlg::OnCalibrate()
 void CMERIDOXVevoziDlg::OnSetParameterIn()
 {
     RunCommand(&RunSetParameterIn);
+}
+
+void CMERIDOXVevoziDlg::ShowReadouts(const ReadoutUpdates& updates)
+{
+    for (std::size_t i = 0; i < QuantityCount; ++i)
+        if (updates[i])
+            ApplyReadout(*updates[i], gauges_[i]);
 }
 
 void CMERIDOXVevoziDlg::ShowMessage(const std::string& text)

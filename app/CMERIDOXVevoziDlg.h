@@ -42,7 +42,7 @@ public:
     void OnSetParameterIn();
 
     // IMainView, callable from the worker.
-    const Gauges& DisplayGauges() override { return gaugeRefs_; }
+    void ShowReadouts(const ReadoutUpdates& updates) override;
     void ShowMessage(const std::string& text) override;
     bool EditParameters(ParameterValues& values) override;
     bool EditInternalParameters(InternalTexts& texts) override;
@@ -90,9 +90,8 @@ private:
     void OpenTraceFile();
 
     QIcon icon_;
-    std::array<ValueDisplay*, GaugeCount> displays_{};
-    std::array<CIanalogdisplayx, GaugeCount> gauges_;
-    Gauges gaugeRefs_{};
+    std::array<ValueDisplay*, QuantityCount> displays_{};
+    std::array<CIanalogdisplayx, QuantityCount> gauges_;
 
     QPushButton* cancelButton_ = nullptr;
     QPushButton* setComButton_ = nullptr;

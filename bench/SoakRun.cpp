@@ -24,39 +24,21 @@ constexpr seconds WarmUp{5};
 // A fault is met within one exchange and ridden out by the next turn: 2.5 + 1.5 + 0.5 s.
 constexpr seconds RecoveryBound{10};
 
-// Counts good readings (one voltage update each); the other gauges only need to exist.
-class CountingGauge : public IGauge {
-public:
-    void SetValue(double) override { ++values_; }
-    void SetPrecision(int) override {}
-    void SetUnitsText(const std::string&) override {}
-    void SetFontColor(uint32_t) override {}
-    unsigned long Values() const { return values_.load(); }
-
-private:
-    std::atomic<unsigned long> values_{0};
-};
-
+// Counts good readings: each one updates the readouts once.
 class SoakView : public IMainView {
 public:
-    SoakView()
-    {
-        for (std::size_t i = 0; i < GaugeCount; ++i)
-            refs_[i] = &gauges_[i];
-    }
-    const Gauges& DisplayGauges() override { return refs_; }
+    void ShowReadouts(const ReadoutUpdates&) override { ++goodReads_; }
     void ShowMessage(const std::string&) override { ++messages_; }
     void ShowFailure(const std::string&, const std::string&) override { ++messages_; }
     void ReadingTaken(const Reading&) override {}
     bool EditParameters(ParameterValues&) override { return false; }
     bool EditInternalParameters(InternalTexts&) override { return false; }
 
-    unsigned long GoodReads() const { return gauges_[0].Values(); }
+    unsigned long GoodReads() const { return goodReads_.load(); }
     unsigned long Messages() const { return messages_.load(); }
 
 private:
-    std::array<CountingGauge, GaugeCount> gauges_;
-    Gauges refs_{};
+    std::atomic<unsigned long> goodReads_{0};
     std::atomic<unsigned long> messages_{0};
 };
 

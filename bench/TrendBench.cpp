@@ -76,8 +76,8 @@ private:
 std::vector<QWidget*> ChartWidgets(TrendWindow& trend)
 {
     std::vector<QWidget*> viewports;
-    for (std::size_t q = 0; q < GaugeCount; ++q)
-        viewports.push_back(&trend.Chart(static_cast<GaugeId>(q)));
+    for (std::size_t q = 0; q < QuantityCount; ++q)
+        viewports.push_back(&trend.Chart(static_cast<Quantity>(q)));
     return viewports;
 }
 
@@ -186,7 +186,7 @@ public:
     bool ReportTrend(const char* spanCaption, const char* fromCaption, unsigned long repeats)
     {
         const PaintCounter counter(ChartWidgets(*tools_.Trend()));
-        const int charts = static_cast<int>(GaugeCount);
+        const int charts = static_cast<int>(QuantityCount);
         const auto times = TimeRounds(
             counter, charts, repeats,
             [&] {

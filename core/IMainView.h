@@ -2,9 +2,9 @@
 // What a worker may do with the main window. Every call may come from the worker's own
 // thread; the window hands it to its own thread in the order given and, where the user must
 // answer, blocks the worker until the user has.
-#include "core/GaugeId.h"
 #include "core/InternalTexts.h"
 #include "core/ParameterValues.h"
+#include "core/Readouts.h"
 #include "readings/Reading.h"
 
 #include <string>
@@ -12,7 +12,8 @@
 class IMainView {
 public:
     virtual ~IMainView() = default;
-    virtual const Gauges& DisplayGauges() = 0;
+    // The six readouts: each given update, in Quantity order.
+    virtual void ShowReadouts(const ReadoutUpdates& updates) = 0;
     // A message box titled with the application's name; returns once the user pressed OK.
     virtual void ShowMessage(const std::string& text) = 0;
     // The same box for a failure, with its cause as the box's details ("Show Details...") and

@@ -1,7 +1,6 @@
 #include "core/MeasurementLoop.h"
 
 #include "core/FailureDetails.h"
-#include "core/MeasurementDisplay.h"
 #include "core/Messages.h"
 #include "core/OpenPortSession.h"
 #include "modbus/ModbusStatus.h"
@@ -54,7 +53,7 @@ MeasurementLoop::Clock::time_point MeasurementLoop::Turn(uint8_t& failures)
         failures = 0;
         tries_.clear();
         const MeasurementValues values = DecodeMeasurement(record);
-        ShowReading(values, view_.DisplayGauges());
+        view_.ShowReadouts(ReadoutsFor(values));
         view_.ReadingTaken(Reading::Answered(now, values));
         return exchanged;
     }

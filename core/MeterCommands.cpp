@@ -40,8 +40,5 @@ void RunClearEnergy(const CommandContext& ctx)
         return;
     }
     ctx.view.ShowMessage(msg::ClearEnergyOk);
-    // The precision stays as the last reading left it, until the next reading sets it.
-    IGauge& energy = GaugeOf(ctx.view.DisplayGauges(), GaugeId::Energy);
-    energy.SetUnitsText("Wh");
-    energy.SetValue(0.0);
+    ctx.view.ShowReadouts(EnergyClearedReadouts());
 }

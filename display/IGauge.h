@@ -1,11 +1,9 @@
 #pragma once
 // The four settings the program ever changes on a value display.
+#include "core/Readouts.h"
+
 #include <cstdint>
 #include <string>
-
-// Colours are 0x00BBGGRR values, as the module program has always used them.
-constexpr uint32_t GaugeColorRed = 0x0000FF;
-constexpr uint32_t GaugeColorAqua = 0xFFFF00;
 
 class IGauge {
 public:

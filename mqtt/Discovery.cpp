@@ -1,13 +1,10 @@
 #include "mqtt/Discovery.h"
 
 #include "Version.h"
+#include "readings/Quantities.h"
 #include "readings/ReadingJson.h"
 
-#include <array>
-
 namespace {
-constexpr const char* StateClassMeasurement = "measurement";
-constexpr const char* StateClassTotal = "total_increasing";   // the energy counter; a cleared one starts a new cycle
 constexpr const char* DeviceModel = "AC energy-meter module";
 constexpr const char* DeviceMaker = "MERIDOX";
 
@@ -20,16 +17,18 @@ struct Entity {
     const char* stateClass;   // nullptr: none (alarm)
 };
 
-// In the order of the state object's keys.
-constexpr std::array<Entity, 7> Entities{{
-    {"sensor", "voltage_v", "Voltage", "voltage", "V", StateClassMeasurement},
-    {"sensor", "current_a", "Current", "current", "A", StateClassMeasurement},
-    {"sensor", "power_w", "Power", "power", "W", StateClassMeasurement},
-    {"sensor", "energy_wh", "Energy", "energy", "Wh", StateClassTotal},
-    {"sensor", "frequency_hz", "Frequency", "frequency", "Hz", StateClassMeasurement},
-    {"sensor", "power_factor", "Power factor", "power_factor", nullptr, StateClassMeasurement},
-    {"binary_sensor", "alarm", "Power alarm", "problem", nullptr, nullptr},
-}};
+constexpr Entity AlarmEntity{"binary_sensor", "alarm", "Power alarm", "problem", nullptr, nullptr};
+
+// A sensor for each quantity, then the alarm: in the order of the state object's keys.
+std::vector<Entity> Entities()
+{
+    std::vector<Entity> entities;
+    for (const QuantityRow& row : Quantities)
+        entities.push_back({"sensor", row.key, row.entityName, row.deviceClass, *row.unit ? row.unit : nullptr,
+                            row.stateClass});
+    entities.push_back(AlarmEntity);
+    return entities;
+}
 
 bool IsBinary(const Entity& e)
 {
@@ -79,7 +78,7 @@ std::string Config(const Entity& e, const std::string& id, const MqttTopics& top
 std::vector<RetainedMessage> DiscoveryConfigs(const std::string& id, const MqttTopics& topics)
 {
     std::vector<RetainedMessage> configs;
-    for (const Entity& e : Entities) {
+    for (const Entity& e : Entities()) {
         const std::string topic = std::string(DiscoveryPrefix) + "/" + e.component + "/" + id + "_" + e.key + "/config";
         configs.push_back({topic, Config(e, id, topics)});
     }

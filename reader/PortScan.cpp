@@ -10,9 +10,8 @@
 #include <thread>
 
 namespace {
-// The unit after each fixed value, in FixedValues order.
-constexpr std::array<const char*, FixedValueCount> UnitSuffixes{" V", " A", " W", " Wh", " Hz", ""};
-constexpr std::size_t PowerFactorIndex = 5;
+// The one quantity without a unit is named before its value instead.
+constexpr const char* PowerFactorName = "PF ";
 
 void Probe(int portNumber, uint32_t baudRate, ProbeResult& result)
 {
@@ -72,7 +71,9 @@ std::string FormatProbeResult(const ProbeResult& result)
         return line + "no answer: " + ModbusStatusText(result.status);
     line += "module answered:";
     const auto values = FixedValues(result.values);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        line += std::string("  ") + (i == PowerFactorIndex ? "PF " : "") + values[i].number + UnitSuffixes[i];
+    for (const QuantityRow& row : Quantities) {
+        const std::string& number = values[static_cast<std::size_t>(row.quantity)].number;
+        line += "  " + (*row.unit != '\0' ? number + " " + row.unit : PowerFactorName + number);
+    }
     return line + "  alarm " + (result.values.AlarmOn() ? "on" : "off");
 }

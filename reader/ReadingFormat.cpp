@@ -1,13 +1,11 @@
 #include "reader/ReadingFormat.h"
 
-#include "core/MeasurementDisplay.h"
 #include "readings/ReadingCsv.h"
 #include "readings/ReadingJson.h"
 
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
-#include <vector>
 
 namespace {
 constexpr int CaptionWidth = 14;
@@ -19,35 +17,31 @@ const char* AlarmText(bool on) { return on ? "on" : "off"; }
 
 ScaledReading ScaleReading(const MeasurementValues& values)
 {
-    std::vector<CapturingGauge> gauges;
-    gauges.reserve(GaugeCount);  // no reallocation: `bound` points into it
-    for (const GaugeDefaults& defaults : GaugeStartSettings)
-        gauges.emplace_back(defaults);
-    Gauges bound{};
-    for (std::size_t i = 0; i < GaugeCount; ++i)
-        bound[i] = &gauges[i];
-    ShowReading(values, bound);
-
+    const ReadoutUpdates updates = ReadoutsFor(values);
     ScaledReading scaled;
-    for (std::size_t i = 0; i < GaugeCount; ++i)
-        scaled.gauges[i] = gauges[i].Reading();
-    scaled.alarmOn = scaled.Of(GaugeId::Power).color == GaugeColorRed;
+    for (const QuantityRow& row : Quantities) {
+        const auto q = static_cast<std::size_t>(row.quantity);
+        scaled.readouts[q] = StartState(row.quantity);
+        if (updates[q])
+            Apply(*updates[q], scaled.readouts[q]);
+    }
+    scaled.alarmOn = values.AlarmOn();
     return scaled;
 }
 
-std::string FormatGaugeValue(const GaugeReading& gauge)
+std::string FormatGaugeValue(const ReadoutState& readout)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.*f", gauge.precision, gauge.value);
+    std::snprintf(text, sizeof text, "%.*f", readout.precision, readout.value);
     return text;
 }
 
 std::string FormatReadingText(const ScaledReading& reading)
 {
     std::ostringstream out;
-    for (std::size_t i = 0; i < GaugeCount; ++i) {
-        const GaugeReading& g = reading.gauges[i];
-        out << std::left << std::setw(CaptionWidth) << GaugeStartSettings[i].caption << std::right
+    for (std::size_t i = 0; i < QuantityCount; ++i) {
+        const ReadoutState& g = reading.readouts[i];
+        out << std::left << std::setw(CaptionWidth) << Quantities[i].caption << std::right
             << std::setw(ValueWidth) << FormatGaugeValue(g);
         if (!g.units.empty())
             out << ' ' << g.units;

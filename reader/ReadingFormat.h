@@ -1,27 +1,25 @@
 #pragma once
-// One reading as the reader prints it on stdout: as aligned text scaled by the window's own
-// ShowReading, or as a row of the machine formats (readings/: fixed units, CSV, JSON Lines).
-// Pure functions.
-#include "core/GaugeId.h"
-#include "modbus/MeasurementRecord.h"
-#include "readings/Reading.h"
-#include "reader/CapturingGauge.h"
+// One reading as the reader prints it on stdout: as aligned text, each readout as the window
+// shows it (core/Readouts), or as a row of the machine formats (readings/: fixed units, CSV,
+// JSON Lines). Pure functions.
+#include "core/Readouts.h"
 #include "reader/ReaderArguments.h"
+#include "readings/Reading.h"
 
 #include <array>
 #include <string>
 
 struct ScaledReading {
-    std::array<GaugeReading, GaugeCount> gauges;  // in GaugeId order
-    bool alarmOn = false;                         // the power digits turned red
+    std::array<ReadoutState, QuantityCount> readouts;  // in Quantity order
+    bool alarmOn = false;                              // the power digits turned red
 
-    const GaugeReading& Of(GaugeId id) const { return gauges[static_cast<std::size_t>(id)]; }
+    const ReadoutState& Of(Quantity quantity) const { return readouts[static_cast<std::size_t>(quantity)]; }
 };
 
 ScaledReading ScaleReading(const MeasurementValues& values);
 
 // A gauge's value with exactly the decimals it was given, e.g. "230.1", "10.00".
-std::string FormatGaugeValue(const GaugeReading& gauge);
+std::string FormatGaugeValue(const ReadoutState& readout);
 // Seven aligned lines: the six readouts with their units, then the alarm state.
 std::string FormatReadingText(const ScaledReading& reading);
 

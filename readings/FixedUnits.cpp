@@ -3,17 +3,6 @@
 #include <cstdio>
 #include <ctime>
 
-namespace {
-// Decimals of each raw count, as the module counts them.
-constexpr int VoltageDecimals = 1;
-constexpr int CurrentDecimals = 3;
-constexpr int PowerDecimals = 1;
-constexpr int EnergyDecimals = 0;
-constexpr int FrequencyDecimals = 1;
-constexpr int PowerFactorDecimals = 2;
-constexpr int FirstValueField = 1;   // after "time"
-} // namespace
-
 std::string FixedDecimal(uint64_t raw, int decimals)
 {
     uint64_t scale = 1;
@@ -28,17 +17,24 @@ std::string FixedDecimal(uint64_t raw, int decimals)
     return text;
 }
 
-std::array<FixedValue, FixedValueCount> FixedValues(const MeasurementValues& v)
+std::array<const char*, ReadingFieldCount> ReadingFieldNames()
 {
-    const auto& names = ReadingFieldNames;
-    return {{
-        {names[FirstValueField + 0], FixedDecimal(v.voltage, VoltageDecimals)},
-        {names[FirstValueField + 1], FixedDecimal(v.current, CurrentDecimals)},
-        {names[FirstValueField + 2], FixedDecimal(v.power, PowerDecimals)},
-        {names[FirstValueField + 3], FixedDecimal(v.energy, EnergyDecimals)},
-        {names[FirstValueField + 4], FixedDecimal(v.frequency, FrequencyDecimals)},
-        {names[FirstValueField + 5], FixedDecimal(v.powerFactor, PowerFactorDecimals)},
-    }};
+    std::array<const char*, ReadingFieldCount> names{};
+    std::size_t n = 0;
+    names[n++] = "time";
+    for (const QuantityRow& row : Quantities)
+        names[n++] = row.key;
+    names[n++] = "alarm";
+    names[n++] = "error";
+    return names;
+}
+
+std::array<FixedValue, QuantityCount> FixedValues(const MeasurementValues& v)
+{
+    std::array<FixedValue, QuantityCount> fixed;
+    for (const QuantityRow& row : Quantities)
+        fixed[static_cast<std::size_t>(row.quantity)] = {row.key, FixedDecimal(CountsOf(v, row.quantity), row.decimals)};
+    return fixed;
 }
 
 const char* AlarmWord(const MeasurementValues& values)

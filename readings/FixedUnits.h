@@ -4,25 +4,25 @@
 // power factor (0.01). Made from the raw counts by integer arithmetic, so no value is ever
 // rounded on its way out. Shared by the reader, the window's recording and the MQTT payloads.
 #include "modbus/MeasurementRecord.h"
+#include "readings/Quantities.h"
 
 #include <array>
 #include <chrono>
 #include <string>
 
-// The names, in column order, of the fields every machine format carries.
-constexpr std::array<const char*, 9> ReadingFieldNames{
-    "time", "voltage_v", "current_a", "power_w", "energy_wh", "frequency_hz", "power_factor",
-    "alarm", "error"};
+// The names, in column order, of the fields every machine format carries: the time, each
+// quantity's key, the alarm and the error.
+constexpr std::size_t ReadingFieldCount = QuantityCount + 3;
+std::array<const char*, ReadingFieldCount> ReadingFieldNames();
 
 // One measured quantity: its field name and its value as a decimal number, e.g. "230.1".
 struct FixedValue {
     const char* name;
     std::string number;
 };
-constexpr std::size_t FixedValueCount = 6;
 
 // The six quantities in column order.
-std::array<FixedValue, FixedValueCount> FixedValues(const MeasurementValues& values);
+std::array<FixedValue, QuantityCount> FixedValues(const MeasurementValues& values);
 // `raw` counts of 10^-decimals units as a decimal number: (2301, 1) -> "230.1".
 std::string FixedDecimal(uint64_t raw, int decimals);
 // "true" or "false".

@@ -21,7 +21,7 @@ std::string CsvField(const std::string& text)
 std::string ReadingCsvHeader()
 {
     std::string header;
-    for (const char* name : ReadingFieldNames) {
+    for (const char* name : ReadingFieldNames()) {
         if (!header.empty())
             header += ',';
         header += name;
@@ -38,7 +38,7 @@ std::string FormatReadingCsv(const Reading& reading)
         row += ',';
         row += AlarmWord(*reading.values);
     } else {
-        row += std::string(FixedValueCount + 1, ',');   // the six values and the alarm, empty
+        row += std::string(QuantityCount + 1, ',');   // the six values and the alarm, empty
     }
     return row + ',' + CsvField(reading.error) + '\n';
 }

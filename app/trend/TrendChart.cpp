@@ -57,10 +57,10 @@ QStaticText PreparedText(const QString& text, const QFont& font)
 }
 } // namespace
 
-TrendChart::TrendChart(GaugeId quantity, QWidget* parent) : QWidget(parent)
+TrendChart::TrendChart(Quantity quantity, QWidget* parent) : QWidget(parent)
 {
-    const auto& settings = GaugeStartSettings[static_cast<std::size_t>(quantity)];
-    const QString units = QString::fromUtf8(TrendUnits(quantity));
+    const QuantityRow& settings = RowOf(quantity);
+    const QString units = QString::fromUtf8(settings.unit);
     title_ = PreparedText(units.isEmpty() ? QString::fromUtf8(settings.caption)
                                           : QStringLiteral("%1 (%2)").arg(QString::fromUtf8(settings.caption), units),
                           TitleFont(font()));

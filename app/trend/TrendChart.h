@@ -5,7 +5,7 @@
 // drawn through it. A new reading repaints only the newest piece of the curve; new axes repaint
 // the chart. The wheel zooms, a drag pans; both are passed on as requests, the trend window
 // decides.
-#include "core/GaugeId.h"
+#include "readings/Quantities.h"
 #include "core/trend/TrendCurves.h"
 #include "core/trend/TrendScale.h"
 
@@ -34,7 +34,7 @@ struct PlotMapping {
 class TrendChart : public QWidget {
     Q_OBJECT
 public:
-    TrendChart(GaugeId quantity, QWidget* parent = nullptr);
+    TrendChart(Quantity quantity, QWidget* parent = nullptr);
 
     // The curve over the stretch [fromMs, toMs] (ms since the epoch).
     void Show(const Curve& curve, double fromMs, double toMs);

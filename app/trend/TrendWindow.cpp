@@ -65,8 +65,8 @@ void TrendWindow::BuildControls()
 {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    for (std::size_t q = 0; q < GaugeCount; ++q) {
-        shown_[q] = new QCheckBox(QString::fromUtf8(GaugeStartSettings[q].caption), this);
+    for (std::size_t q = 0; q < QuantityCount; ++q) {
+        shown_[q] = new QCheckBox(QString::fromUtf8(Quantities[q].caption), this);
         shown_[q]->setChecked(true);
         top->addWidget(shown_[q]);
     }
@@ -80,8 +80,8 @@ void TrendWindow::BuildControls()
     top->addWidget(span_);
     layout->addLayout(top);
 
-    for (std::size_t q = 0; q < GaugeCount; ++q) {
-        charts_[q] = new TrendChart(static_cast<GaugeId>(q), this);
+    for (std::size_t q = 0; q < QuantityCount; ++q) {
+        charts_[q] = new TrendChart(static_cast<Quantity>(q), this);
         layout->addWidget(charts_[q], 1);
         connect(shown_[q], &QCheckBox::toggled, this, [this, q](bool shown) {
             charts_[q]->setVisible(shown);
@@ -131,7 +131,7 @@ void TrendWindow::BuildControls()
 void TrendWindow::LabelLowestChart()
 {
     bool below = false;   // a chart shown below this one
-    for (std::size_t q = GaugeCount; q-- > 0;) {
+    for (std::size_t q = QuantityCount; q-- > 0;) {
         charts_[q]->SetTimeLabelsVisible(shown_[q]->isChecked() && !below);
         below = below || shown_[q]->isChecked();
     }
@@ -187,7 +187,7 @@ void TrendWindow::Redraw()
         return;
     const std::size_t columns = static_cast<std::size_t>(charts_[0]->PlotColumns());
     const TrendCurveSet curves = MakeTrendCurves(store_, viewport_.From(), viewport_.To(), columns);
-    for (std::size_t q = 0; q < GaugeCount; ++q) {
+    for (std::size_t q = 0; q < QuantityCount; ++q) {
         if (charts_[q]->isVisible())
             charts_[q]->Show(curves[q], Ms(viewport_.From()), Ms(viewport_.To()));
     }

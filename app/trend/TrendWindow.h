@@ -4,7 +4,7 @@
 // and a drag zoom and pan over the whole session, the scroll bar pans; each quantity can be
 // hidden. Under the charts: reads answered and failed, the last good read, and the state.
 // It draws from the session's store, which the main window fills; GUI thread only.
-#include "core/GaugeId.h"
+#include "readings/Quantities.h"
 #include "core/trend/TrendStore.h"
 #include "core/trend/TrendViewport.h"
 
@@ -32,8 +32,8 @@ public:
     void SetState(const QString& state);
 
     const TrendViewport& Viewport() const { return viewport_; }
-    const TrendChart& Chart(GaugeId quantity) const { return *charts_[static_cast<std::size_t>(quantity)]; }
-    TrendChart& Chart(GaugeId quantity) { return *charts_[static_cast<std::size_t>(quantity)]; }
+    const TrendChart& Chart(Quantity quantity) const { return *charts_[static_cast<std::size_t>(quantity)]; }
+    TrendChart& Chart(Quantity quantity) { return *charts_[static_cast<std::size_t>(quantity)]; }
     QString StatusText() const;
     // Draws now; the benchmark times it.
     void Redraw();
@@ -55,8 +55,8 @@ private:
 
     const TrendStore& store_;
     TrendViewport viewport_;
-    std::array<TrendChart*, GaugeCount> charts_{};
-    std::array<QCheckBox*, GaugeCount> shown_{};
+    std::array<TrendChart*, QuantityCount> charts_{};
+    std::array<QCheckBox*, QuantityCount> shown_{};
     QComboBox* span_ = nullptr;
     QScrollBar* scroll_ = nullptr;
     QLineEdit* status_ = nullptr;

@@ -25,19 +25,21 @@ void LiftLine(Curve& curve, double timeMs)
         curve.push_back({timeMs, Gap});
 }
 
-// A reading's six quantities as the module counts them, and what one count is in the trend's
-// units: a column compares counts and converts only the two it keeps.
-using Counts = std::array<uint32_t, GaugeCount>;
-constexpr std::array<double, GaugeCount> CountsPerUnit{10, 1000, 10, 1, 10, 100};
+// A reading's six quantities as the module counts them: a column compares counts and converts
+// only the two it keeps.
+using Counts = std::array<uint32_t, QuantityCount>;
 
-Counts CountsOf(const MeasurementValues& v)
+Counts AllCounts(const MeasurementValues& v)
 {
-    return {v.voltage, v.current, v.power, v.energy, v.frequency, v.powerFactor};
+    Counts counts{};
+    for (const QuantityRow& row : Quantities)
+        counts[static_cast<std::size_t>(row.quantity)] = CountsOf(v, row.quantity);
+    return counts;
 }
 
 double InUnits(uint32_t counts, std::size_t quantity)
 {
-    return counts / CountsPerUnit[quantity];
+    return static_cast<double>(counts) / CountsPerUnit(Quantities[quantity]);
 }
 
 // One column's lowest and highest answered reading of one quantity, and when each came.
@@ -61,14 +63,14 @@ public:
         liftAt_ = sample.time;
         if (!answered)
             return;
-        const Counts counts = CountsOf(sample.values);
+        const Counts counts = AllCounts(sample.values);
         if (!answered_) {
-            for (std::size_t q = 0; q < GaugeCount; ++q)
+            for (std::size_t q = 0; q < QuantityCount; ++q)
                 extremes_[q] = {counts[q], counts[q], sample.time, sample.time};
             answered_ = true;
             return;
         }
-        for (std::size_t q = 0; q < GaugeCount; ++q) {
+        for (std::size_t q = 0; q < QuantityCount; ++q) {
             Extremes& e = extremes_[q];
             if (counts[q] < e.low) {
                 e.low = counts[q];
@@ -85,7 +87,7 @@ public:
     {
         if (!any_)
             return;
-        for (std::size_t q = 0; q < GaugeCount; ++q) {
+        for (std::size_t q = 0; q < QuantityCount; ++q) {
             Curve& curve = curves[q];
             if (startsLifted_)
                 LiftLine(curve, TimeMs(liftAt_));
@@ -110,21 +112,9 @@ private:
     bool startsLifted_ = false;
     bool endsLifted_ = false;
     TrendStore::Time liftAt_;
-    std::array<Extremes, GaugeCount> extremes_{};
+    std::array<Extremes, QuantityCount> extremes_{};
 };
 } // namespace
-
-double TrendValue(const MeasurementValues& values, GaugeId quantity)
-{
-    const auto q = static_cast<std::size_t>(quantity);
-    return InUnits(CountsOf(values)[q], q);
-}
-
-const char* TrendUnits(GaugeId quantity)
-{
-    // Fixed units, never switching to kWh: a curve keeps one scale.
-    return quantity == GaugeId::Energy ? "Wh" : GaugeStartSettings[static_cast<std::size_t>(quantity)].units;
-}
 
 TrendCurveSet MakeTrendCurves(const TrendStore& store, TrendStore::Time from, TrendStore::Time to,
                               std::size_t columns)

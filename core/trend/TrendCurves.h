@@ -4,8 +4,8 @@
 // fast as a few minutes. A failed read or a stop lifts the line: where a column begins or ends
 // with one, and at every one once the columns are finer than the reads. One sample on each
 // side of the stretch is taken along, so the line runs to the plot's edges.
-#include "core/GaugeId.h"
 #include "core/trend/TrendStore.h"
+#include "readings/Quantities.h"
 
 #include <array>
 #include <vector>
@@ -15,11 +15,8 @@ struct CurvePoint {
     double value;    // NaN: the line lifts here
 };
 using Curve = std::vector<CurvePoint>;
-using TrendCurveSet = std::array<Curve, GaugeCount>;
-
-// A reading in the trend's units: V, A, W, Wh, Hz and the bare power factor.
-double TrendValue(const MeasurementValues& values, GaugeId quantity);
-const char* TrendUnits(GaugeId quantity);
+// In Quantity order, each in its fixed unit (never kWh: a curve keeps one scale).
+using TrendCurveSet = std::array<Curve, QuantityCount>;
 
 TrendCurveSet MakeTrendCurves(const TrendStore& store, TrendStore::Time from, TrendStore::Time to,
                               std::size_t columns);

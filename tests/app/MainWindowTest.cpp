@@ -43,11 +43,11 @@ protected:
     QPushButton* Button(const char* caption) { return ButtonOf(window, caption); }
     void Press(const char* caption) { Button(caption)->click(); }
 
-    QString Shown(GaugeId id)
+    QString Shown(Quantity id)
     {
         return window.findChildren<ValueDisplay*>()[static_cast<int>(id)]->shownText();
     }
-    ValueDisplay* Display(GaugeId id)
+    ValueDisplay* Display(Quantity id)
     {
         return window.findChildren<ValueDisplay*>()[static_cast<int>(id)];
     }
@@ -88,9 +88,9 @@ TEST_F(MainWindow, StartsWithOnlySetComPortAndCancel)
     EXPECT_EQ(ButtonStates(), JustOpened);
     EXPECT_FALSE(Button("Set Parameter In")->isVisible());
     EXPECT_EQ(window.focusWidget(), Button("Cancel"));
-    EXPECT_EQ(Shown(GaugeId::Voltage), "0.0 V");
-    EXPECT_EQ(Shown(GaugeId::Energy), "0 Wh");
-    EXPECT_EQ(Display(GaugeId::Voltage)->accessibleName(), "Voltage");
+    EXPECT_EQ(Shown(Quantity::Voltage), "0.0 V");
+    EXPECT_EQ(Shown(Quantity::Energy), "0 Wh");
+    EXPECT_EQ(Display(Quantity::Voltage)->accessibleName(), "Voltage");
 }
 
 TEST_F(MainWindow, ComDialogOkUnlocksAndCancelChangesNothing)
@@ -117,19 +117,19 @@ TEST_F(MainWindow, MeasuringShowsReadingsAndExitHandsTheButtonsBack)
     Press("Start Measure");
     ASSERT_NE(Button("Exit Measure"), nullptr);
     EXPECT_EQ(ButtonStates(), (States{false, true, false, false, false, false, false}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Power) == "1234 W"; }, EventLimitMs));
-    EXPECT_EQ(Shown(GaugeId::Voltage), "230.1 V");
-    EXPECT_EQ(Shown(GaugeId::Current), "65.536 A");
-    EXPECT_EQ(Shown(GaugeId::Energy), "9999 Wh");
-    EXPECT_EQ(Shown(GaugeId::Frequency), "50.0 Hz");
-    EXPECT_EQ(Shown(GaugeId::PowerFactor), "1.00");
-    EXPECT_EQ(Display(GaugeId::Power)->digitColor(), QColor(Qt::red));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(Quantity::Power) == "1234 W"; }, EventLimitMs));
+    EXPECT_EQ(Shown(Quantity::Voltage), "230.1 V");
+    EXPECT_EQ(Shown(Quantity::Current), "65.536 A");
+    EXPECT_EQ(Shown(Quantity::Energy), "9999 Wh");
+    EXPECT_EQ(Shown(Quantity::Frequency), "50.0 Hz");
+    EXPECT_EQ(Shown(Quantity::PowerFactor), "1.00");
+    EXPECT_EQ(Display(Quantity::Power)->digitColor(), QColor(Qt::red));
 
     sim.SetScriptedReadings(ScriptedReading(9999, 123456));
     sim.SetAlarmMode(AlarmMode::ForcedOff);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Power) == "999.9 W"; }, EventLimitMs));
-    EXPECT_EQ(Shown(GaugeId::Energy), "123.46 kWh");
-    EXPECT_EQ(Display(GaugeId::Power)->digitColor(), QColor(0, 255, 255));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(Quantity::Power) == "999.9 W"; }, EventLimitMs));
+    EXPECT_EQ(Shown(Quantity::Energy), "123.46 kWh");
+    EXPECT_EQ(Display(Quantity::Power)->digitColor(), QColor(0, 255, 255));
 
     Press("Exit Measure");
     ASSERT_TRUE(WaitIdle(window));
@@ -144,7 +144,7 @@ TEST_F(MainWindow, ExitDuringAPauseStopsAndAPressWhileStoppingStartsNothing)
     ChoosePort(window, Port);
     Press("Start Measure");
     // The first reading shown: the 500 ms pause has begun.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Power) == "10.0 W"; }, EventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(Quantity::Power) == "10.0 W"; }, EventLimitMs));
     const unsigned readsAtExit = sim.RequestCount(modbus::FnReadInput);
     Press("Exit Measure");          // Stopping
     EXPECT_FALSE(window.IsMeasuring());
@@ -242,7 +242,7 @@ TEST_F(MainWindow, ClearEnergyResetsTheCounterAndTheGauge)
     sim.SetScriptedReadings(ScriptedReading(100, 12340));
     ChoosePort(window, Port);
     Press("Start Measure");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(GaugeId::Energy) == "12.34 kWh"; }, EventLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(Quantity::Energy) == "12.34 kWh"; }, EventLimitMs));
     Press("Exit Measure");
     ASSERT_TRUE(WaitIdle(window));
     sim.ClearScriptedReadings();
@@ -251,7 +251,7 @@ TEST_F(MainWindow, ClearEnergyResetsTheCounterAndTheGauge)
     ASSERT_TRUE(WaitIdle(window));
     EXPECT_EQ(Texts(), std::vector<QString>{"Clear the energy successfully!"});
     EXPECT_LT(sim.EnergyWh(), 10u);
-    EXPECT_EQ(Shown(GaugeId::Energy), "0.00 Wh") << "units and value reset, precision kept";
+    EXPECT_EQ(Shown(Quantity::Energy), "0.00 Wh") << "units and value reset, precision kept";
 }
 
 TEST_F(MainWindow, CalibrateAsksThePasswordAndHoldsTheButtonsThreeSeconds)
@@ -320,7 +320,7 @@ TEST_F(MainWindow, EnterPressesTheFocusedButtonButNeverCancel)
     ASSERT_EQ(ButtonStates(), Unlocked);
 
     // With every command unlocked, Enter away from a command's button starts nothing.
-    const std::vector<QWidget*> elsewhere{Button("Cancel"), Display(GaugeId::Power)};
+    const std::vector<QWidget*> elsewhere{Button("Cancel"), Display(Quantity::Power)};
     for (QWidget* place : elsewhere) {
         enterOn(place);
         enterOn(place, Qt::Key_Enter);

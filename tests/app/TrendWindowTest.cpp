@@ -73,7 +73,7 @@ protected:
         window.Redraw();
         QCoreApplication::processEvents();
     }
-    const TrendChart& Volts() const { return window.Chart(GaugeId::Voltage); }
+    const TrendChart& Volts() const { return window.Chart(Quantity::Voltage); }
     bool ShowsNewest() const { return !Volts().Shown().empty() && Volts().Shown().back().timeMs == Ms(Newest()); }
     // The window as it is on screen now: what has been painted, not a fresh rendering.
     QImage OnScreen() const { return window.screen()->grabWindow(window.winId()).toImage(); }
@@ -141,24 +141,24 @@ TEST_F(TrendWindowTest, AReadingPaintsOnlyTheNewestPieceAndLeavesTheWholePicture
     Add(7182);
     Open();
     std::vector<std::unique_ptr<PaintedArea>> painted;
-    for (std::size_t q = 0; q < GaugeCount; ++q)
-        painted.push_back(std::make_unique<PaintedArea>(window.Chart(static_cast<GaugeId>(q))));
+    for (std::size_t q = 0; q < QuantityCount; ++q)
+        painted.push_back(std::make_unique<PaintedArea>(window.Chart(static_cast<Quantity>(q))));
     const double plotWidth = Volts().PlotArea().width();
     for (int i = 0; i < 19; ++i) {
         Add(1);
         window.Redraw();
         QCoreApplication::processEvents();
         ASSERT_TRUE(ShowsNewest());
-        for (std::size_t q = 0; q < GaugeCount; ++q) {
+        for (std::size_t q = 0; q < QuantityCount; ++q) {
             const QRect area = painted[q]->Take();
             EXPECT_LT(area.width(), plotWidth / 20)
-                << window.Chart(static_cast<GaugeId>(q)).accessibleName().toStdString() << ", read " << i << ": "
+                << window.Chart(static_cast<Quantity>(q)).accessibleName().toStdString() << ", read " << i << ": "
                 << area.width() << " px painted";
         }
     }
     const QImage piecewise = OnScreen();
-    for (std::size_t q = 0; q < GaugeCount; ++q)
-        window.Chart(static_cast<GaugeId>(q)).repaint();
+    for (std::size_t q = 0; q < QuantityCount; ++q)
+        window.Chart(static_cast<Quantity>(q)).repaint();
     EXPECT_TRUE(OnScreen() == piecewise) << "the pieces painted make the picture a whole redraw makes";
 
     Add(1);   // past the step: the axes move, the whole plot is painted again
@@ -178,7 +178,7 @@ TEST_F(TrendWindowTest, ACurveOnTheAxisEndsIsDrawnOnThePlotsEdges)
         store.Add(Reading::Answered(T0 + milliseconds(500) * i, v));
     }
     Open();
-    TrendChart& chart = window.Chart(GaugeId::Frequency);
+    TrendChart& chart = window.Chart(Quantity::Frequency);
     const QImage image = chart.grab().toImage();
     const QRect plot = chart.PlotArea().toRect();
     const QColor curve(0x20, 0x6a, 0xc8);
@@ -198,19 +198,19 @@ TEST_F(TrendWindowTest, TheLowestChartShownLabelsTheTimeAxis)
     Add(1200);
     Open();
     // What lies below a chart's plot: room for the time labels, or only the margin.
-    const auto below = [&](GaugeId q) {
+    const auto below = [&](Quantity q) {
         const TrendChart& chart = window.Chart(q);
         return chart.height() - chart.PlotArea().bottom();
     };
-    const double labelHeight = QFontMetricsF(window.Chart(GaugeId::Voltage).font()).height();
-    const double unlabelled = below(GaugeId::Frequency);
-    EXPECT_GT(below(GaugeId::PowerFactor), unlabelled + labelHeight / 2) << "room for the time labels";
+    const double labelHeight = QFontMetricsF(window.Chart(Quantity::Voltage).font()).height();
+    const double unlabelled = below(Quantity::Frequency);
+    EXPECT_GT(below(Quantity::PowerFactor), unlabelled + labelHeight / 2) << "room for the time labels";
 
     QCheckBox* powerFactor = nullptr;
     for (QCheckBox* box : window.findChildren<QCheckBox*>())
         powerFactor = box->text() == "Power Factor" ? box : powerFactor;
     ASSERT_NE(powerFactor, nullptr);
     powerFactor->setChecked(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return below(GaugeId::Frequency) > unlabelled + labelHeight / 2; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return below(Quantity::Frequency) > unlabelled + labelHeight / 2; }, 5000))
         << "the chart above takes the labels over";
 }

@@ -16,7 +16,7 @@ namespace {
 // A window whose gauges fail the first time a worker reaches for them.
 class BrokenGaugesWindow : public CMERIDOXVevoziDlg {
 public:
-    const Gauges& DisplayGauges() override { throw std::runtime_error("the gauges are gone"); }
+    void ShowReadouts(const ReadoutUpdates&) override { throw std::runtime_error("the gauges are gone"); }
 };
 
 template <class Window>

@@ -161,13 +161,13 @@ TEST_F(WindowTools, TheTrendHoldsTheReadingsTheModuleSentWithAGapForAFailedRead)
     ASSERT_TRUE(QTest::qWaitFor([&] { return trend->StatusText().endsWith("state: stopped"); }, 2000));
     trend->Redraw();
 
-    const Curve& volts = trend->Chart(GaugeId::Voltage).Shown();
+    const Curve& volts = trend->Chart(Quantity::Voltage).Shown();
     std::string shape;
     for (const CurvePoint& p : volts)
         shape += IsGap(p) ? "|" : p.value == 230.1 ? "v" : "?";
     EXPECT_NE(shape.find("v|v"), std::string::npos) << shape;
     EXPECT_EQ(shape.find('?'), std::string::npos) << "never a zero, never anything the module did not send";
-    for (const CurvePoint& p : trend->Chart(GaugeId::Power).Shown())
+    for (const CurvePoint& p : trend->Chart(Quantity::Power).Shown())
         EXPECT_TRUE(IsGap(p) || p.value == 1234.5);
     EXPECT_TRUE(trend->StatusText().startsWith(QString("Reads answered: %1    failed: 1    last good read: ")
                                                    .arg(Tools().Store().Answered())))

@@ -109,7 +109,7 @@ TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
         auto run = std::async(std::launch::async, [&] {
             MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
         });
-        auto goodReads = [&] { return view.Gauge(GaugeId::Voltage).Calls().size(); };
+        auto goodReads = [&] { return view.Gauge(Quantity::Voltage).Calls().size(); };
         if (c.meanwhile) {
             const bool reached = c.when == Moment::RequestTaken
                 ? WaitUntil([&] { return rowSim.RequestCount(modbus::FnReadInput) > 0; }, SettleLimit)

@@ -71,11 +71,11 @@ TEST_F(Flows, MeasuringShowsScaledReadingsUntilTheFlagIsCleared)
     EXPECT_GE(steady_clock::now() - start, 2 * MeasurementLoop::TurnPause) << "a pause between reads";
     measuring = false;
     ASSERT_EQ(run.wait_for(EventLimit), std::future_status::ready);
-    EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Voltage).Value(), 230.1);
-    EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Current).Value(), 65.536);
-    EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Power).Value(), 1234);
-    EXPECT_EQ(view.Gauge(GaugeId::Power).Color(), GaugeColorRed);
-    EXPECT_EQ(view.Gauge(GaugeId::Energy).Units(), "kWh");
+    EXPECT_DOUBLE_EQ(view.Gauge(Quantity::Voltage).Value(), 230.1);
+    EXPECT_DOUBLE_EQ(view.Gauge(Quantity::Current).Value(), 65.536);
+    EXPECT_DOUBLE_EQ(view.Gauge(Quantity::Power).Value(), 1234);
+    EXPECT_EQ(view.Gauge(Quantity::Power).Color(), GaugeColorRed);
+    EXPECT_EQ(view.Gauge(Quantity::Energy).Units(), "kWh");
     EXPECT_TRUE(view.Messages().empty());
     EXPECT_TRUE(PortClosed());
 }
@@ -126,7 +126,7 @@ TEST_F(Flows, TwoFailedReadsAreRiddenOutAndTheCountStartsAgain)
     });
     // fail, 1000 ms + reopen + 500 ms, fail, again, then the good read.
     ASSERT_TRUE(WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= 3; }, EventLimit));
-    ASSERT_TRUE(WaitUntil([&] { return view.Gauge(GaugeId::Power).Value() == 50.0; }, EventLimit));
+    ASSERT_TRUE(WaitUntil([&] { return view.Gauge(Quantity::Power).Value() == 50.0; }, EventLimit));
     sim.SetFault(Fault{FaultKind::BadCrc, 0, std::nullopt, 2});
     const unsigned before = sim.RequestCount(modbus::FnReadInput);
     ASSERT_TRUE(WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= before + 3; }, EventLimit));
@@ -162,7 +162,7 @@ TEST_F(Flows, ExitDuringAReadFinishesThatTurnAndStops)
     measuring = false;   // the reply is still on its way
     ASSERT_EQ(run.wait_for(EventLimit), std::future_status::ready);
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 1u);
-    EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Power).Value(), 77.7) << "the turn under way completes";
+    EXPECT_DOUBLE_EQ(view.Gauge(Quantity::Power).Value(), 77.7) << "the turn under way completes";
     EXPECT_TRUE(view.Messages().empty());
     EXPECT_TRUE(PortClosed());
 }
@@ -258,7 +258,7 @@ TEST_F(Flows, SetParametersFailuresSaySo)
 TEST_F(Flows, ClearEnergyResetsTheCounterThenTheGauge)
 {
     sim.SetEnergyWh(123456);
-    RecordingGauge& energy = view.Gauge(GaugeId::Energy);
+    RecordingGauge& energy = view.Gauge(Quantity::Energy);
     energy.SetPrecision(2);
     energy.ClearCalls();
     RunClearEnergy(Context());

@@ -69,12 +69,12 @@ TEST_F(LineSpeed115200, MeasuringFromThePortSettingsShowsReadings)
         return MeasurementLoop(master, PortSettings{Port, FastBaud}, measuring, view).Run();
     });
     const auto deadline = steady_clock::now() + seconds(5);
-    while (view.Gauge(GaugeId::Voltage).Calls().empty() && steady_clock::now() < deadline)
+    while (view.Gauge(Quantity::Voltage).Calls().empty() && steady_clock::now() < deadline)
         if (run.wait_for(milliseconds(10)) == std::future_status::ready)
             break;
     measuring = false;
     EXPECT_EQ(run.get(), MeasuringEnd::Stopped);
-    EXPECT_DOUBLE_EQ(view.Gauge(GaugeId::Voltage).Value(), 230.1);
+    EXPECT_DOUBLE_EQ(view.Gauge(Quantity::Voltage).Value(), 230.1);
     EXPECT_TRUE(view.Messages().empty());
     EXPECT_EQ(LineSpeed(sim.SlavePath()), static_cast<speed_t>(B115200));
 }

@@ -50,7 +50,7 @@ TEST_F(LoopStop, AStopDuringTheTurnPauseEndsAtOnce)
     auto run = std::async(std::launch::async, [&] {
         return MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
     });
-    ASSERT_TRUE(WaitUntil([&] { return !view.Gauge(GaugeId::PowerFactor).Calls().empty(); }, EventLimit))
+    ASSERT_TRUE(WaitUntil([&] { return !view.Gauge(Quantity::PowerFactor).Calls().empty(); }, EventLimit))
         << "the first reading shown: the pause has begun";
     const auto stoppedAt = steady_clock::now();
     measuring = false;

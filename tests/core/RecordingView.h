@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-class RecordingGauge : public IGauge {
+// A readout that records each setting the window's display would get, in order.
+class RecordingGauge {
 public:
-    void SetValue(double v) override { Log("value " + Num(v), [&] { value_ = v; }); }
-    void SetPrecision(int p) override { Log("precision " + std::to_string(p), [&] { precision_ = p; }); }
-    void SetUnitsText(const std::string& u) override { Log("units " + u, [&] { units_ = u; }); }
-    void SetFontColor(uint32_t c) override { Log("color " + std::to_string(c), [&] { color_ = c; }); }
+    void SetValue(double v) { Log("value " + Num(v), [&] { value_ = v; }); }
+    void SetPrecision(int p) { Log("precision " + std::to_string(p), [&] { precision_ = p; }); }
+    void SetUnitsText(const std::string& u) { Log("units " + u, [&] { units_ = u; }); }
+    void SetFontColor(uint32_t c) { Log("color " + std::to_string(c), [&] { color_ = c; }); }
 
     // The worker writes while the test reads: every access takes the lock.
     double Value() { return Locked(value_); }
@@ -61,12 +62,12 @@ private:
 
 class RecordingView : public IMainView {
 public:
-    RecordingView()
+    void ShowReadouts(const ReadoutUpdates& updates) override
     {
-        for (std::size_t i = 0; i < GaugeCount; ++i)
-            gauges_[i] = &recorders[i];
+        for (std::size_t i = 0; i < QuantityCount; ++i)
+            if (updates[i])
+                ApplyReadout(*updates[i], recorders[i]);
     }
-    const Gauges& DisplayGauges() override { return gauges_; }
     void ShowMessage(const std::string& text) override { ShowFailure(text, {}); }
     // The texts go with every other message; the details are kept beside them.
     void ShowFailure(const std::string& text, const std::string& details) override
@@ -109,7 +110,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return details_;
     }
-    RecordingGauge& Gauge(GaugeId id) { return recorders[static_cast<std::size_t>(id)]; }
+    RecordingGauge& Gauge(Quantity id) { return recorders[static_cast<std::size_t>(id)]; }
 
     std::function<bool(ParameterValues&)> editParameters;
     std::function<bool(InternalTexts&)> editTexts;
@@ -117,10 +118,9 @@ public:
     InternalTexts shownTexts;
     int parameterDialogs = 0;
     int internalDialogs = 0;
-    RecordingGauge recorders[GaugeCount];
+    RecordingGauge recorders[QuantityCount];
 
 private:
-    Gauges gauges_{};
     std::mutex mutex_;
     std::vector<std::string> messages_;
     std::vector<std::string> details_;

@@ -50,7 +50,7 @@ std::string Shape(const Curve& curve)
 
 std::string VoltageShape(const TrendStore& store, Time from, Time to, std::size_t columns)
 {
-    return Shape(MakeTrendCurves(store, from, to, columns)[static_cast<std::size_t>(GaugeId::Voltage)]);
+    return Shape(MakeTrendCurves(store, from, to, columns)[static_cast<std::size_t>(Quantity::Voltage)]);
 }
 } // namespace
 
@@ -78,8 +78,8 @@ TEST(TrendCurves, EachQuantityInItsFixedUnit)
     TrendStore store;
     store.Add(Good(milliseconds(0), 2301));
     const TrendCurveSet curves = MakeTrendCurves(store, T0, T0 + minutes(1), 100);
-    const std::array<double, GaugeCount> expected{230.1, 1.5, 345.6, 12345, 50.0, 0.99};
-    for (std::size_t q = 0; q < GaugeCount; ++q) {
+    const std::array<double, QuantityCount> expected{230.1, 1.5, 345.6, 12345, 50.0, 0.99};
+    for (std::size_t q = 0; q < QuantityCount; ++q) {
         ASSERT_EQ(curves[q].size(), 1u) << q;
         EXPECT_DOUBLE_EQ(curves[q][0].value, expected[q]) << q;
         EXPECT_DOUBLE_EQ(curves[q][0].timeMs, Ms(T0));

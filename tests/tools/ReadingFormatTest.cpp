@@ -1,4 +1,4 @@
-// The reader's output: the window's scaling through capturing gauges for the text, and the
+// The reader's output: the window's readouts for the text, and the
 // row each format writes.
 #include "reader/ReadingFormat.h"
 
@@ -39,9 +39,9 @@ TEST_P(ReadingScale, FollowsTheWindowsSwitches)
 {
     const ScaleCase& c = GetParam();
     const ScaledReading r = ScaleReading(Values(c.power, c.energy, c.alarmStatus));
-    EXPECT_EQ(FormatGaugeValue(r.Of(GaugeId::Power)), c.powerText);
-    EXPECT_EQ(FormatGaugeValue(r.Of(GaugeId::Energy)), c.energyText);
-    EXPECT_EQ(r.Of(GaugeId::Energy).units, c.energyUnits);
+    EXPECT_EQ(FormatGaugeValue(r.Of(Quantity::Power)), c.powerText);
+    EXPECT_EQ(FormatGaugeValue(r.Of(Quantity::Energy)), c.energyText);
+    EXPECT_EQ(r.Of(Quantity::Energy).units, c.energyUnits);
     EXPECT_EQ(r.alarmOn, c.alarmOn);
 }
 
