@@ -12,6 +12,7 @@
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogFonts.h"
 #include "display/ValueDisplay.h"
+#include "transport/ComPortName.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -77,6 +78,7 @@ CMERIDOXVevoziDlg::CMERIDOXVevoziDlg(QWidget* parent)
     addActions(tools_->Actions());
     OpenTraceFile();
     master_.SetTrace(&trace_);
+    ApplyTiming(master_, timing_);
     BuildLayout();
     setWindowIcon(icon_);
     setWindowTitle(BaseTitle());
@@ -210,16 +212,23 @@ void CMERIDOXVevoziDlg::OnStartMeasure()
     SetMeasureCaption(ExitCaption);
     measureButton_->setEnabled(true);
     tools_->MeasuringStarted();
-    const PortSettings settings = settings_;
+    const LineSettings line = Line();
     // Written by the worker before it hands its ending over; a throw leaves "failed".
     auto end = std::make_shared<MeasuringEnd>(MeasuringEnd::GaveUp);
-    StartWorker([this, settings, end] { *end = MeasurementLoop(master_, settings, measuring_, *this).Run(); },
+    StartWorker([this, line, end] { *end = MeasurementLoop(master_, line, measuring_, *this, timing_).Run(); },
                 [this, end] {
                     EnableButtons(true);
                     measuring_ = false;
                     SetMeasureCaption(StartCaption);
                     tools_->MeasuringEnded(*end != MeasuringEnd::Stopped);
                 });
+}
+
+LineSettings CMERIDOXVevoziDlg::Line() const
+{
+    // Where the COM number leads is looked up as each worker starts, so that an adapter
+    // plugged in (or VEVOZI_COM<n> set) after the choice is found.
+    return LineSettings{ComPortName(settings_.portNumber), settings_.baudRate};
 }
 
 void CMERIDOXVevoziDlg::SetMeasureCaption(const char* caption)
@@ -232,7 +241,7 @@ void CMERIDOXVevoziDlg::SetMeasureCaption(const char* caption)
 void CMERIDOXVevoziDlg::RunCommand(void (*flow)(const CommandContext&))
 {
     EnableButtons(false);
-    const CommandContext ctx{master_, settings_, *this};
+    const CommandContext ctx{master_, Line(), *this};
     StartWorker([flow, ctx] { flow(ctx); }, [this] { EnableButtons(true); });
 }
 

@@ -5,6 +5,7 @@
 #include "core/IMainView.h"
 #include "core/MeasuringFlag.h"
 #include "core/PortSettings.h"
+#include "core/Timing.h"
 #include "app/SessionTools.h"
 #include "core/recording/LineFileWriter.h"
 #include "app/WorkerThread.h"
@@ -78,6 +79,7 @@ protected:
 private:
     void BuildLayout();
     void SetMeasureCaption(const char* caption);
+    LineSettings Line() const;
     QPushButton* MakeButton(const char* caption, void (CMERIDOXVevoziDlg::*handler)());
     // Disables the buttons, runs `flow` on the worker, and gives everything back on this
     // thread in one step once it ends.
@@ -102,6 +104,7 @@ private:
     QPushButton* setParameterInButton_ = nullptr;
 
     PortSettings settings_;
+    const Timing timing_;   // the module's real timing
     MeasuringFlag measuring_;
     bool workerRunning_ = false;   // from a worker's start until its ending steps ran here
     bool endRequested_ = false;    // this window's thread only

@@ -57,7 +57,7 @@ Milliseconds WireTime()
 // The exchange, then the loop's pause.
 Milliseconds TargetPeriod()
 {
-    return WireTime() + MeasurementLoop::TurnPause;
+    return WireTime() + Timing{}.turnPause;
 }
 
 double Median(std::vector<double> values)
@@ -77,14 +77,15 @@ std::vector<double> PeriodsMs(const std::vector<Clock::time_point>& starts)
 // A turn after a failed read also holds the close, the 1000 ms wait and the reopen.
 bool IsRetry(double periodMs)
 {
-    return periodMs > TargetPeriod().count() + Milliseconds(MeasurementLoop::ReopenPause).count() / 2;
+    return periodMs > TargetPeriod().count() + Milliseconds(Timing{}.reopenPause).count() / 2;
 }
 
 bool ReportRetries(const std::vector<double>& periods, const LineClock& line)
 {
     const auto retries = std::count_if(periods.begin(), periods.end(), IsRetry);
     std::printf("longest silence inside a reply: %.2f ms (the program ends a read after %d ms)\n",
-                Milliseconds(line.LongestReplySilence()).count(), CSerial::ReadIntervalTimeoutMs);
+                Milliseconds(line.LongestReplySilence()).count(),
+                static_cast<int>(PortTimeouts{}.readInterval.count()));
     return ReportAtMost("turns after a failed read", static_cast<double>(retries), 0, "");
 }
 
@@ -128,7 +129,7 @@ void ReportTurnParts(const LineClock& line)
     std::printf("turn parts, medians: module %.2f ms (wire time %.2f ms), "
                 "program %.2f ms (pause %.0f ms)\n",
                 Median(module), WireTime().count(), Median(program),
-                Milliseconds(MeasurementLoop::TurnPause).count());
+                Milliseconds(Timing{}.turnPause).count());
 }
 
 bool ReportPeriods(const LineClock& line)

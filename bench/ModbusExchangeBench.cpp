@@ -19,7 +19,6 @@
 #include <vector>
 
 namespace {
-constexpr uint8_t BenchPort = 1;  // COM1, led to the simulator through its environment variable
 constexpr int BaudRate = 9600;
 constexpr char Parity = 'N';
 constexpr int DataBits = 8;
@@ -60,19 +59,19 @@ private:
     std::vector<double> times_;
 };
 
-void BenchOurs(benchmark::State& state)
+void BenchOurs(benchmark::State& state, const std::string& devicePath)
 {
     CModBusRtu master;
-    if (!master.OpenPort(BenchPort, BaudRate)) {
+    if (!master.OpenPort(devicePath, BaudRate)) {
         state.SkipWithError(master.Port().LastError().c_str());
         return;
     }
     MeasurementRecord record{};
     ExchangeTimes times;
-    int status = modbus::StatusOk;
+    ExchangeResult result;
     for (auto _ : state) {
-        if (!times.Time([&] { return (status = master.ReadMeasurement(record)) == modbus::StatusOk; })) {
-            state.SkipWithError(ModbusStatusText(status).c_str());
+        if (!times.Time([&] { return (result = master.ReadMeasurement(record)).Ok(); })) {
+            state.SkipWithError(ModbusStatusText(result).c_str());
             break;
         }
     }
@@ -183,11 +182,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_modbus: simulator: %s\n", sim.Error().c_str());
         return EXIT_FAILURE;
     }
-    ::setenv(ComPortEnvironmentName(BenchPort).c_str(), sim.DevicePath().c_str(), 1);
     const int moduleAddress = sim.HoldingRegister(AddressReg);
     const std::string devicePath = sim.DevicePath();
 
-    Register(benchmark::RegisterBenchmark(OursName, &BenchOurs));
+    Register(benchmark::RegisterBenchmark(OursName, [&](benchmark::State& state) { BenchOurs(state, devicePath); }));
     Register(benchmark::RegisterBenchmark(LibmodbusName, [&](benchmark::State& state) {
         BenchLibmodbus(state, devicePath, moduleAddress);
     }));

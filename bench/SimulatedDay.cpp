@@ -2,7 +2,7 @@
 
 #include "app/SessionTools.h"
 #include "modbus/ModbusProtocol.h"
-#include "modbus/ModbusStatus.h"
+#include "modbus/ExchangeResult.h"
 
 #include <QCoreApplication>
 
@@ -23,14 +23,14 @@ SimulatedExchange SimulatedDay::Next()
     const steady_clock::time_point monotonic = monotonicStart_ + offset;
     const system_clock::time_point wall = wallStart_ + offset;
     const bool failed = ++index_ % FailedReadEvery == 0;
-    const TracedFrame request{monotonic, wall, FrameDirection::Sent, request_, 0};
+    const TracedFrame request{monotonic, wall, FrameDirection::Sent, request_, {}};
     if (failed) {
-        return {request, TracedFrame{monotonic, wall, FrameDirection::Received, {}, modbus::StatusShortReply},
-                Reading::Failed(wall, ModbusStatusText(modbus::StatusShortReply))};
+        const ExchangeResult none = ExchangeResult::Failed(ExchangeError::NoReply);
+        return {request, TracedFrame{monotonic, wall, FrameDirection::Received, {}, none},
+                Reading::Failed(wall, none)};
     }
     return {request,
-            TracedFrame{monotonic, wall, FrameDirection::Received, module_.Answer(request_, moduleTime),
-                        modbus::StatusOk},
+            TracedFrame{monotonic, wall, FrameDirection::Received, module_.Answer(request_, moduleTime), {}},
             Reading::Answered(wall, meter_.Read(moduleTime))};
 }
 

@@ -94,13 +94,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_soak: simulator: %s\n", sim.Error().c_str());
         return EXIT_FAILURE;
     }
-    ::setenv(ComPortEnvironmentName(SoakPort).c_str(), sim.DevicePath().c_str(), 1);
 
     const long fdsBefore = OpenDescriptors();   // the port is closed before and after
     CModBusRtu master;
     SoakView view;
     MeasuringFlag measuring{true};
-    std::thread worker([&] { MeasurementLoop(master, PortSettings{SoakPort, 9600}, measuring, view).Run(); });
+    std::thread worker([&] { MeasurementLoop(master, LineSettings{PortName{SoakPort, sim.DevicePath()}, 9600}, measuring, view).Run(); });
     auto failedReads = [&] { return sim.RequestCount(modbus::FnReadInput) - view.GoodReads(); };
     auto waitUntil = [&](const auto& condition) {
         const auto deadline = steady_clock::now() + RecoveryBound;

@@ -6,13 +6,13 @@
 
 void RunCalibrate(const CommandContext& ctx)
 {
-    OpenPortSession session(ctx.master, ctx.settings);
+    OpenPortSession session(ctx.master, ctx.line);
     if (!session.IsOpen()) {
         ctx.view.ShowFailure(msg::OpenFailed, session.FailureDetails());
         return;
     }
-    if (const int status = ctx.master.Calibrate(); status != modbus::StatusOk) {
-        ctx.view.ShowFailure(msg::CalibrationFailed, ExchangeDetails(ctx, status));
+    if (const ExchangeResult result = ctx.master.Calibrate(); !result.Ok()) {
+        ctx.view.ShowFailure(msg::CalibrationFailed, ExchangeDetails(ctx, result));
         return;
     }
     ctx.view.ShowMessage(msg::CalibrationOk);
@@ -20,14 +20,14 @@ void RunCalibrate(const CommandContext& ctx)
 
 void RunSetParameterIn(const CommandContext& ctx)
 {
-    OpenPortSession session(ctx.master, ctx.settings);
+    OpenPortSession session(ctx.master, ctx.line);
     if (!session.IsOpen()) {
         ctx.view.ShowFailure(msg::InternalOpenFailed, session.FailureDetails());
         return;
     }
     InternalBlock block{};
-    if (const int status = ctx.master.ReadInternalParameters(block); status != modbus::StatusOk) {
-        ctx.view.ShowFailure(msg::InternalReadFailed, ExchangeDetails(ctx, status));
+    if (const ExchangeResult result = ctx.master.ReadInternalParameters(block); !result.Ok()) {
+        ctx.view.ShowFailure(msg::InternalReadFailed, ExchangeDetails(ctx, result));
         return;
     }
     InternalTexts texts = TextsFromBlock(block);
@@ -39,8 +39,8 @@ void RunSetParameterIn(const CommandContext& ctx)
         ctx.view.ShowMessage(refusal);
         return;
     }
-    if (const int status = ctx.master.WriteInternalParameters(payload); status != modbus::StatusOk) {
-        ctx.view.ShowFailure(msg::InternalWriteFailed, ExchangeDetails(ctx, status));
+    if (const ExchangeResult result = ctx.master.WriteInternalParameters(payload); !result.Ok()) {
+        ctx.view.ShowFailure(msg::InternalWriteFailed, ExchangeDetails(ctx, result));
         return;
     }
     ctx.view.ShowMessage(msg::InternalWriteOk);

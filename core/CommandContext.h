@@ -1,6 +1,6 @@
 #pragma once
-// What every command flow works with: the window's Modbus master, a copy of the Port
-// settings taken when the command started, and the window itself.
+// What every command flow works with: the window's Modbus master, the line the Port settings
+// reached when the command started, and the window itself.
 #include "core/FailureDetails.h"
 #include "core/IMainView.h"
 #include "core/PortSettings.h"
@@ -8,12 +8,12 @@
 
 struct CommandContext {
     CModBusRtu& master;
-    PortSettings settings;
+    LineSettings line;
     IMainView& view;
 };
 
 // The details of a failed exchange of this command: the port and the status it ended with.
-inline std::string ExchangeDetails(const CommandContext& ctx, int status)
+inline std::string ExchangeDetails(const CommandContext& ctx, const ExchangeResult& result)
 {
-    return ExchangeFailureDetails(ctx.settings.portNumber, ctx.master.Port(), status);
+    return ExchangeFailureDetails(ctx.line.port, ctx.master.Port(), result);
 }

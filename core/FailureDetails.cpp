@@ -1,28 +1,27 @@
 #include "core/FailureDetails.h"
 
-#include "modbus/ModbusStatus.h"
 #include "transport/PortFailureText.h"
 
-std::string OpenFailureDetails(uint8_t portNumber, const CSerial& port)
+std::string OpenFailureDetails(const PortName& name, const CSerial& port)
 {
-    return DescribePortFailure(portNumber, port.LastFailure());
+    return DescribePortFailure(name, port.LastFailure());
 }
 
-std::string ExchangeStatusDetails(uint8_t portNumber, const CSerial& port, int status)
+std::string ExchangeStatusDetails(const PortName& name, const CSerial& port, const ExchangeResult& result)
 {
-    std::string text = ModbusStatusText(status);
-    if (status != modbus::StatusPortFailure)
+    std::string text = ModbusStatusText(result);
+    if (result.error != ExchangeError::PortFailure)
         return text;
     const PortError failure = port.LastFailure();
     if (!failure.text.empty())
         text += " (" + failure.text + ")";
-    const std::string hint = PortFailureHint(failure.kind, portNumber);
+    const std::string hint = PortFailureHint(failure.kind, name);
     if (!hint.empty())
         text += "\n" + hint;
     return text;
 }
 
-std::string ExchangeFailureDetails(uint8_t portNumber, const CSerial& port, int status)
+std::string ExchangeFailureDetails(const PortName& name, const CSerial& port, const ExchangeResult& result)
 {
-    return PortLocation(portNumber) + ": " + ExchangeStatusDetails(portNumber, port, status);
+    return PortLocation(name) + ": " + ExchangeStatusDetails(name, port, result);
 }

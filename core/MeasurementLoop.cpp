@@ -3,7 +3,6 @@
 #include "core/FailureDetails.h"
 #include "core/Messages.h"
 #include "core/OpenPortSession.h"
-#include "modbus/ModbusStatus.h"
 #include "transport/PortFailureText.h"
 
 #include <sys/prctl.h>
@@ -14,16 +13,16 @@ namespace {
 constexpr unsigned long PauseTimerSlackNs = 1;
 } // namespace
 
-MeasurementLoop::MeasurementLoop(CModBusRtu& master, const PortSettings& settings,
-                                 const MeasuringFlag& measuring, IMainView& view)
-    : master_(master), settings_(settings), measuring_(measuring), view_(view)
+MeasurementLoop::MeasurementLoop(CModBusRtu& master, const LineSettings& line,
+                                 const MeasuringFlag& measuring, IMainView& view, const Timing& timing)
+    : master_(master), line_(line), timing_(timing), measuring_(measuring), view_(view)
 {
 }
 
 MeasuringEnd MeasurementLoop::Run()
 {
     ::prctl(PR_SET_TIMERSLACK, PauseTimerSlackNs);
-    OpenPortSession session(master_, settings_);
+    OpenPortSession session(master_, line_);
     if (!session.IsOpen()) {
         view_.ShowFailure(msg::OpenFailed, session.FailureDetails());
         return MeasuringEnd::OpenFailed;
@@ -32,10 +31,10 @@ MeasuringEnd MeasurementLoop::Run()
     while (Measuring()) {
         const Clock::time_point pauseFrom = Turn(failures);
         if (failures == FailuresBeforeGivingUp) {
-            view_.ShowFailure(msg::ReadFailed, PortLocation(settings_.portNumber) + tries_);
+            view_.ShowFailure(msg::ReadFailed, PortLocation(line_.port) + tries_);
             return MeasuringEnd::GaveUp;
         }
-        if (!measuring_.PauseWhileSet(pauseFrom + TurnPause))
+        if (!measuring_.PauseWhileSet(pauseFrom + timing_.turnPause))
             break;
     }
     return MeasuringEnd::Stopped;
@@ -44,12 +43,12 @@ MeasuringEnd MeasurementLoop::Run()
 MeasurementLoop::Clock::time_point MeasurementLoop::Turn(uint8_t& failures)
 {
     MeasurementRecord record{};
-    const int status = master_.ReadMeasurement(record);
+    const ExchangeResult result = master_.ReadMeasurement(record);
     // The pause counts from the end of the exchange on the line, so that neither handing its
     // frames to the trace nor the reading to the window stretches the turn.
     const Clock::time_point exchanged = master_.LastExchangeEnd();
     const auto now = std::chrono::system_clock::now();
-    if (status == modbus::StatusOk) {
+    if (result.Ok()) {
         failures = 0;
         tries_.clear();
         const MeasurementValues values = DecodeMeasurement(record);
@@ -57,22 +56,22 @@ MeasurementLoop::Clock::time_point MeasurementLoop::Turn(uint8_t& failures)
         view_.ReadingTaken(Reading::Answered(now, values));
         return exchanged;
     }
-    view_.ReadingTaken(Reading::Failed(now, ModbusStatusText(status)));
-    NoteFailure(++failures, status);
+    view_.ReadingTaken(Reading::Failed(now, result));
+    NoteFailure(++failures, result);
     if (failures == FailuresBeforeGivingUp)
         return exchanged;
     // A fresh open clears whatever the fault left in the driver; its result shows in the
     // next read. A stop during the wait leaves the port closed.
     master_.Port().Close();
-    if (!measuring_.PauseWhileSet(ReopenPause))
+    if (!measuring_.PauseWhileSet(timing_.reopenPause))
         return Clock::now();
-    if (!master_.OpenPort(settings_.portNumber, settings_.baudRate))
-        tries_ += "\nreopen: " + OpenFailureDetails(settings_.portNumber, master_.Port());
+    if (!master_.OpenPort(line_.port.devicePath, line_.baudRate))
+        tries_ += "\nreopen: " + OpenFailureDetails(line_.port, master_.Port());
     return Clock::now();
 }
 
-void MeasurementLoop::NoteFailure(uint8_t failures, int status)
+void MeasurementLoop::NoteFailure(uint8_t failures, const ExchangeResult& result)
 {
     tries_ += "\nread " + std::to_string(failures) + ": " +
-              ExchangeStatusDetails(settings_.portNumber, master_.Port(), status);
+              ExchangeStatusDetails(line_.port, master_.Port(), result);
 }

@@ -1,12 +1,14 @@
 #pragma once
-// The measuring worker's procedure: while the measuring flag is set, read, then pause 500 ms
-// counted from the end of the exchange (a turn is the exchange plus 500 ms); ride out a failed
-// read by closing, waiting 1000 ms and reopening, and give up on the third failure in a row.
+// The measuring worker's procedure: while the measuring flag is set, read, then pause (500 ms)
+// counted from the end of the exchange (a turn is the exchange plus the pause); ride out a
+// failed read by closing, waiting (1000 ms) and reopening, and give up on the third failure in
+// a row. The pauses come from the Timing it is given.
 // The port is closed on every way out. Clearing the flag ends the loop once the exchange under
 // way is over: the pauses end at once.
 #include "core/IMainView.h"
 #include "core/MeasuringFlag.h"
 #include "core/PortSettings.h"
+#include "core/Timing.h"
 #include "modbus/CModBusRtu.h"
 
 #include <chrono>
@@ -22,23 +24,22 @@ enum class MeasuringEnd {
 
 class MeasurementLoop {
 public:
-    static constexpr std::chrono::milliseconds TurnPause{500};
-    static constexpr std::chrono::milliseconds ReopenPause{1000};
     static constexpr uint8_t FailuresBeforeGivingUp = 3;
 
-    MeasurementLoop(CModBusRtu& master, const PortSettings& settings, const MeasuringFlag& measuring,
-                    IMainView& view);
+    MeasurementLoop(CModBusRtu& master, const LineSettings& line, const MeasuringFlag& measuring,
+                    IMainView& view, const Timing& timing = {});
     MeasuringEnd Run();
 
 private:
     using Clock = MeasuringFlag::Clock;
     // One read and what follows it; returns when the turn's pause starts to count.
     Clock::time_point Turn(uint8_t& failures);
-    void NoteFailure(uint8_t failures, int status);
+    void NoteFailure(uint8_t failures, const ExchangeResult& result);
     bool Measuring() const { return measuring_.load(); }
 
     CModBusRtu& master_;
-    const PortSettings settings_;
+    const LineSettings line_;
+    const Timing timing_;
     const MeasuringFlag& measuring_;
     IMainView& view_;
     // The failed reads in a row (and failed reopens), each on a line of its own that begins

@@ -6,14 +6,14 @@
 
 void RunSetParameters(const CommandContext& ctx)
 {
-    OpenPortSession session(ctx.master, ctx.settings);
+    OpenPortSession session(ctx.master, ctx.line);
     if (!session.IsOpen()) {
         ctx.view.ShowFailure(msg::OpenFailed, session.FailureDetails());
         return;
     }
     ParameterBlock block{};
-    if (const int status = ctx.master.ReadParameters(block); status != modbus::StatusOk) {
-        ctx.view.ShowFailure(msg::ReadParametersFailed, ExchangeDetails(ctx, status));
+    if (const ExchangeResult result = ctx.master.ReadParameters(block); !result.Ok()) {
+        ctx.view.ShowFailure(msg::ReadParametersFailed, ExchangeDetails(ctx, result));
         return;
     }
     ParameterValues values = ParametersFromBlock(block);
@@ -21,8 +21,8 @@ void RunSetParameters(const CommandContext& ctx)
     if (!ctx.view.EditParameters(values))
         return;
     const ParameterPayload payload = BuildParameterPayload(values, HiddenParameterRegister(block));
-    if (const int status = ctx.master.WriteParameters(payload); status != modbus::StatusOk) {
-        ctx.view.ShowFailure(msg::SetParametersFailed, ExchangeDetails(ctx, status));
+    if (const ExchangeResult result = ctx.master.WriteParameters(payload); !result.Ok()) {
+        ctx.view.ShowFailure(msg::SetParametersFailed, ExchangeDetails(ctx, result));
         return;
     }
     ctx.view.ShowMessage(msg::SetParametersOk);
@@ -30,13 +30,13 @@ void RunSetParameters(const CommandContext& ctx)
 
 void RunClearEnergy(const CommandContext& ctx)
 {
-    OpenPortSession session(ctx.master, ctx.settings);
+    OpenPortSession session(ctx.master, ctx.line);
     if (!session.IsOpen()) {
         ctx.view.ShowFailure(msg::OpenFailed, session.FailureDetails());
         return;
     }
-    if (const int status = ctx.master.ResetEnergy(); status != modbus::StatusOk) {
-        ctx.view.ShowFailure(msg::ClearEnergyFailed, ExchangeDetails(ctx, status));
+    if (const ExchangeResult result = ctx.master.ResetEnergy(); !result.Ok()) {
+        ctx.view.ShowFailure(msg::ClearEnergyFailed, ExchangeDetails(ctx, result));
         return;
     }
     ctx.view.ShowMessage(msg::ClearEnergyOk);

@@ -2,11 +2,11 @@
 
 #include "core/FailureDetails.h"
 
-OpenPortSession::OpenPortSession(CModBusRtu& master, const PortSettings& settings)
-    : master_(master), opened_(master.OpenPort(settings.portNumber, settings.baudRate))
+OpenPortSession::OpenPortSession(CModBusRtu& master, const LineSettings& line)
+    : master_(master), opened_(master.OpenPort(line.port.devicePath, line.baudRate))
 {
     if (!opened_)
-        failure_ = OpenFailureDetails(settings.portNumber, master.Port());
+        failure_ = OpenFailureDetails(line.port, master.Port());
 }
 
 OpenPortSession::~OpenPortSession()

@@ -8,7 +8,7 @@
 
 class OpenPortSession {
 public:
-    OpenPortSession(CModBusRtu& master, const PortSettings& settings);
+    OpenPortSession(CModBusRtu& master, const LineSettings& line);
     ~OpenPortSession();
     OpenPortSession(const OpenPortSession&) = delete;
     OpenPortSession& operator=(const OpenPortSession&) = delete;

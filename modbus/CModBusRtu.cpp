@@ -5,9 +5,9 @@ CModBusRtu::~CModBusRtu()
     port_.Close();
 }
 
-bool CModBusRtu::OpenPort(uint8_t portNumber, uint32_t baudRate)
+bool CModBusRtu::OpenPort(const std::string& devicePath, uint32_t baudRate)
 {
-    port_.SetPortNumber(portNumber);
+    port_.SetDevicePath(devicePath);
     port_.SetBaudRate(baudRate);
     return port_.Open();
 }
@@ -18,10 +18,10 @@ void CModBusRtu::SetTrace(FrameTrace* trace)
     port_.SetLineObserver(trace);
 }
 
-int CModBusRtu::Traced(int status)
+ExchangeResult CModBusRtu::Traced(const ExchangeResult& result)
 {
     exchangeEnd_ = std::chrono::steady_clock::now();
     if (trace_ != nullptr)
-        trace_->ReplyEnded(status);
-    return status;
+        trace_->ReplyEnded(result);
+    return result;
 }

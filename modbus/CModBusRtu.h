@@ -1,18 +1,19 @@
 #pragma once
 // Modbus RTU master for the energy-meter module. One request written whole, one reply read
 // by its expected length and checked in one place (RtuExchange::ReceiveReply, which gives the
-// order). Every operation returns a status of modbus/ModbusStatus.h: 0 success, a negative
-// status for a failed exchange, 1..255 the module's exception code.
-// A read operation changes the caller's block only on status 0. Operations block the calling
+// order). Every operation returns an ExchangeResult (modbus/ExchangeResult.h): Ok, or the kind of
+// failure with, apart from it, the module's exception code.
+// A read operation changes the caller's block only on success. Operations block the calling
 // thread (a worker, never the window's) until the exchange ends.
 #include "modbus/FrameTrace.h"
-#include "modbus/ModbusStatus.h"
+#include "modbus/ExchangeResult.h"
 #include "modbus/ModuleBlocks.h"
 #include "modbus/RtuExchange.h"
 #include "transport/CSerial.h"
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 // The name the program has always given its Modbus master.
 class CModBusRtu {
@@ -22,21 +23,28 @@ public:
     CModBusRtu(const CModBusRtu&) = delete;
     CModBusRtu& operator=(const CModBusRtu&) = delete;
 
-    bool OpenPort(uint8_t portNumber, uint32_t baudRate);
+    // Opens the device at `devicePath` at `baudRate`, 8N1, with the port's time-outs.
+    bool OpenPort(const std::string& devicePath, uint32_t baudRate);
 
-    int ReadMeasurement(MeasurementRecord& record) { return Traced(Exchange().ReadMeasurement(record)); }
-    int ReadParameters(ParameterBlock& block) { return Traced(Exchange().ReadParameters(block)); }
-    int ReadInternalParameters(InternalBlock& block)
+    ExchangeResult ReadMeasurement(MeasurementRecord& record) { return Traced(Exchange().ReadMeasurement(record)); }
+    ExchangeResult ReadParameters(ParameterBlock& block) { return Traced(Exchange().ReadParameters(block)); }
+    ExchangeResult ReadInternalParameters(InternalBlock& block)
     {
         return Traced(Exchange().ReadInternalParameters(block));
     }
-    int WriteParameters(const ParameterPayload& payload) { return Traced(Exchange().WriteParameters(payload)); }
-    int WriteInternalParameters(const InternalPayload& payload)
+    ExchangeResult WriteParameters(const ParameterPayload& payload)
+    {
+        return Traced(Exchange().WriteParameters(payload));
+    }
+    ExchangeResult WriteInternalParameters(const InternalPayload& payload)
     {
         return Traced(Exchange().WriteInternalParameters(payload));
     }
-    int Calibrate() { return Traced(Exchange().Calibrate()); }
-    int ResetEnergy() { return Traced(Exchange().ResetEnergy()); }
+    ExchangeResult Calibrate() { return Traced(Exchange().Calibrate()); }
+    ExchangeResult ResetEnergy() { return Traced(Exchange().ResetEnergy()); }
+
+    // How long the module calibrates before it answers (3 s); call while no exchange runs.
+    void SetCalibratePause(std::chrono::milliseconds pause) { calibratePause_ = pause; }
 
     // Every frame from now on goes to `trace` (nullptr: none). Call while no exchange runs.
     void SetTrace(FrameTrace* trace);
@@ -47,10 +55,11 @@ public:
     CSerial& Port() { return port_; }
 
 private:
-    modbus::RtuExchange<CSerial> Exchange() { return modbus::RtuExchange<CSerial>(port_); }
-    int Traced(int status);
+    modbus::RtuExchange<CSerial> Exchange() { return modbus::RtuExchange<CSerial>(port_, calibratePause_); }
+    ExchangeResult Traced(const ExchangeResult& result);
 
     CSerial port_;
+    std::chrono::milliseconds calibratePause_ = modbus::CalibratePause;
     FrameTrace* trace_ = nullptr;
     std::chrono::steady_clock::time_point exchangeEnd_;
 };

@@ -1,7 +1,5 @@
 #include "modbus/FrameTrace.h"
 
-#include "modbus/ModbusStatus.h"
-
 #include <cstdio>
 
 namespace {
@@ -33,7 +31,7 @@ std::string FrameOutcome(const TracedFrame& frame)
 {
     if (frame.direction == FrameDirection::Sent)
         return {};
-    return ReplyOutcomeText(frame.status, frame.bytes.size());
+    return ReplyOutcomeText(frame.result);
 }
 
 std::string FormatTraceLine(const TracedFrame& frame)
@@ -67,11 +65,11 @@ void FrameTrace::Received(const uint8_t* bytes, std::size_t count)
     reply_.bytes.insert(reply_.bytes.end(), bytes, bytes + count);
 }
 
-void FrameTrace::ReplyEnded(int status)
+void FrameTrace::ReplyEnded(const ExchangeResult& result)
 {
     if (reply_.bytes.empty())
         reply_ = Stamped(FrameDirection::Received);
-    reply_.status = status;
+    reply_.result = result;
     sink_(reply_);
     reply_ = TracedFrame{};
 }

@@ -3,6 +3,7 @@
 // for each reply. CModBusRtu feeds one; a sink gets each frame whole: a request as soon as its
 // write ends, a reply once its check has decided (also a reply that never came).
 // Used on the thread that runs the exchanges; the sink is called there too.
+#include "modbus/ExchangeResult.h"
 #include "transport/LineObserver.h"
 
 #include <chrono>
@@ -18,7 +19,7 @@ struct TracedFrame {
     std::chrono::system_clock::time_point wall;
     FrameDirection direction = FrameDirection::Sent;
     std::vector<uint8_t> bytes;
-    int status = 0;   // received frames: the reply check's status (modbus/ModbusStatus.h)
+    ExchangeResult result;   // received frames: what the reply check decided
 };
 
 // "F8 04 00 00 00 0A 64 64"
@@ -41,8 +42,8 @@ public:
 
     void Sent(const uint8_t* bytes, std::size_t count) override;
     void Received(const uint8_t* bytes, std::size_t count) override;
-    // The reply check ended with `status`: hands on the reply collected since the request.
-    void ReplyEnded(int status);
+    // The reply check ended with `result`: hands on the reply collected since the request.
+    void ReplyEnded(const ExchangeResult& result);
 
 private:
     Sink sink_;

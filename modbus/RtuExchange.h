@@ -1,10 +1,10 @@
 #pragma once
 // The steps of every module operation, written once for any port that reads, writes and
 // purges as CSerial does: CModBusRtu runs them on its serial port, the fuzz target on bytes it
-// makes up. Statuses as modbus/ModbusStatus.h names them.
+// makes up. Results as modbus/ExchangeResult.h names them.
 #include "modbus/Crc16.h"
 #include "modbus/ModbusProtocol.h"
-#include "modbus/ModbusStatus.h"
+#include "modbus/ExchangeResult.h"
 #include "modbus/ModuleBlocks.h"
 
 #include <algorithm>
@@ -43,36 +43,42 @@ class RtuExchange {
 public:
     using Pause = void (*)(std::chrono::milliseconds);
 
-    explicit RtuExchange(Port& port, Pause pause = &SleepFor) : port_(port), pause_(pause) {}
+    // `calibratePause`: how long the module calibrates before it answers the calibrate command.
+    explicit RtuExchange(Port& port, std::chrono::milliseconds calibratePause = CalibratePause,
+                         Pause pause = &SleepFor)
+        : port_(port), calibratePause_(calibratePause), pause_(pause)
+    {
+    }
 
-    int ReadMeasurement(MeasurementRecord& record)
+    ExchangeResult ReadMeasurement(MeasurementRecord& record)
     {
         return ReadRegisters(FnReadInput, false, MeasurementRegisterCount, record.data(), record.size());
     }
-    int ReadParameters(ParameterBlock& block)
+    ExchangeResult ReadParameters(ParameterBlock& block)
     {
         return ReadRegisters(FnReadHolding, false, ParameterRegisterCount, block.data(), block.size());
     }
-    int ReadInternalParameters(InternalBlock& block)
+    ExchangeResult ReadInternalParameters(InternalBlock& block)
     {
         return ReadRegisters(FnReadInternal, true, InternalRegisterCount, block.data(), block.size());
     }
-    int WriteParameters(const ParameterPayload& payload)
+    ExchangeResult WriteParameters(const ParameterPayload& payload)
     {
         return WriteRegisters(FnWriteMultiple, false, 0, ParameterWriteCount, payload.data(),
                               payload.size());
     }
-    int WriteInternalParameters(const InternalPayload& payload)
+    ExchangeResult WriteInternalParameters(const InternalPayload& payload)
     {
         return WriteRegisters(FnWriteInternal, true, InternalWriteStart, InternalWriteCount,
                               payload.data(), payload.size());
     }
-    int Calibrate() { return Command(FnCalibrate, true, CalibratePause); }
-    int ResetEnergy() { return Command(FnResetEnergy, false, std::chrono::milliseconds(0)); }
+    ExchangeResult Calibrate() { return Command(FnCalibrate, true, calibratePause_); }
+    ExchangeResult ResetEnergy() { return Command(FnResetEnergy, false, std::chrono::milliseconds(0)); }
 
-    // The reply check, in this order; the first step that fails decides the status:
-    //  1. Header (address, function code). A failed read: port failure. Not both bytes
-    //     within the header's time-out: a missing reply, at once, without waiting for a body.
+    // The reply check, in this order; the first step that fails decides the result:
+    //  1. Header (address, function code). A failed read: port failure. Nothing within the
+    //     header's time-out: no reply; one byte: a short reply; both at once, without
+    //     waiting for a body.
     //  2. Function code = the request's | 0x80: an exception reply. Its code and CRC must
     //     arrive (else short) and the CRC must match (else CRC mismatch) before the code is
     //     believed; a code of 0 is no exception code (unexpected reply).
@@ -85,31 +91,33 @@ public:
     // The address byte is never compared: the module may answer a request to 0xF8 with its
     // own address. `count` receives what the body read delivered; it is left alone when no
     // body was read.
-    int ReceiveReply(const ReplyShape& shape, uint8_t* buffer, uint8_t& count)
+    ExchangeResult ReceiveReply(const ReplyShape& shape, uint8_t* buffer, uint8_t& count)
     {
         unsigned got = 0;
         if (!port_.Read(HeaderBytes, buffer, got))
-            return StatusPortFailure;
+            return Failed(ExchangeError::PortFailure);
+        if (got == 0)
+            return Failed(ExchangeError::NoReply);
         if (got < HeaderBytes)
-            return StatusShortReply;
+            return Failed(ExchangeError::ShortReply);
 
         const uint8_t function = buffer[FunctionIndex];
         if (function == (shape.function | ExceptionFlag))
             return ReceiveException(buffer);
         if (function != shape.function)
-            return StatusUnexpectedReply;
+            return Failed(ExchangeError::UnexpectedReply);
 
         const unsigned bodyBytes = shape.length - HeaderBytes;
         if (!port_.Read(bodyBytes, buffer + HeaderBytes, got))
-            return StatusPortFailure;
+            return Failed(ExchangeError::PortFailure);
         count = static_cast<uint8_t>(got);
 
         const unsigned echoedArrived = std::min<unsigned>(got, shape.echoedBytes);
         if (!std::equal(shape.echoed.begin(), shape.echoed.begin() + echoedArrived, buffer + HeaderBytes))
-            return StatusUnexpectedReply;
+            return Failed(ExchangeError::UnexpectedReply);
         if (got != bodyBytes)
-            return StatusShortReply;
-        return HasValidCrc(buffer, shape.length) ? StatusOk : StatusCrcMismatch;
+            return Failed(ExchangeError::ShortReply);
+        return HasValidCrc(buffer, shape.length) ? ExchangeResult{} : Failed(ExchangeError::CrcMismatch);
     }
 
 private:
@@ -121,6 +129,7 @@ private:
     static constexpr uint8_t ExceptionFrameBytes = HeaderBytes + ExceptionTailLength;
     static constexpr uint8_t NoExceptionCode = 0;
 
+    static ExchangeResult Failed(ExchangeError error) { return ExchangeResult::Failed(error); }
     static uint8_t HighByte(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
     static uint8_t LowByte(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
 
@@ -131,17 +140,17 @@ private:
         return frame[crcAt] == HighByte(crc) && frame[crcAt + 1] == LowByte(crc);
     }
 
-    int ReceiveException(uint8_t* buffer)
+    ExchangeResult ReceiveException(uint8_t* buffer)
     {
         unsigned got = 0;
         if (!port_.Read(ExceptionTailLength, buffer + HeaderBytes, got))
-            return StatusPortFailure;
+            return Failed(ExchangeError::PortFailure);
         if (got != ExceptionTailLength)
-            return StatusShortReply;
+            return Failed(ExchangeError::ShortReply);
         if (!HasValidCrc(buffer, ExceptionFrameBytes))
-            return StatusCrcMismatch;
+            return Failed(ExchangeError::CrcMismatch);
         const uint8_t code = buffer[HeaderBytes];
-        return code == NoExceptionCode ? StatusUnexpectedReply : code;
+        return code == NoExceptionCode ? Failed(ExchangeError::UnexpectedReply) : ExchangeResult::ModuleException(code);
     }
 
     // Address, function and, for the vendor functions, the access key.
@@ -183,7 +192,7 @@ private:
         return port_.Write(lengthBeforeCrc + CrcBytes, frame.data());
     }
 
-    int ReadRegisters(uint8_t function, bool keyed, uint16_t registerCount, uint8_t* block,
+    ExchangeResult ReadRegisters(uint8_t function, bool keyed, uint16_t registerCount, uint8_t* block,
                       std::size_t blockBytes)
     {
         Frame frame{};
@@ -196,16 +205,16 @@ private:
         shape.echoed[0] = static_cast<uint8_t>(2 * registerCount);  // the byte count
         shape.echoedBytes = 1;
         if (!SendRequest(frame, n))
-            return StatusPortFailure;
+            return Failed(ExchangeError::PortFailure);
         uint8_t count = 0;
-        const int status = ReceiveReply(shape, frame.data(), count);
+        const ExchangeResult result = ReceiveReply(shape, frame.data(), count);
         // The byte count was checked: the reply holds exactly the block's bytes.
-        if (status == StatusOk)
+        if (result.Ok())
             std::memcpy(block, frame.data() + DataIndex, blockBytes);
-        return status;
+        return result;
     }
 
-    int WriteRegisters(uint8_t function, bool keyed, uint16_t start, uint16_t registerCount,
+    ExchangeResult WriteRegisters(uint8_t function, bool keyed, uint16_t start, uint16_t registerCount,
                        const uint8_t* payload, std::size_t payloadBytes)
     {
         Frame frame{};
@@ -218,12 +227,12 @@ private:
         // The acknowledgement echoes the start and the count (the key is not echoed).
         const ReplyShape shape = EchoingShape(frame, WriteReplyLength, startAt, MaxEchoedBytes);
         if (!SendRequest(frame, n))
-            return StatusPortFailure;
+            return Failed(ExchangeError::PortFailure);
         uint8_t count = 0;
         return ReceiveReply(shape, frame.data(), count);
     }
 
-    int Command(uint8_t function, bool keyed, std::chrono::milliseconds pause)
+    ExchangeResult Command(uint8_t function, bool keyed, std::chrono::milliseconds pause)
     {
         Frame frame{};
         const uint8_t n = StartFrame(frame, function, keyed);
@@ -235,12 +244,13 @@ private:
         if (pause.count() > 0)
             pause_(pause);
         if (!sent)
-            return StatusPortFailure;
+            return Failed(ExchangeError::PortFailure);
         uint8_t count = 0;
         return ReceiveReply(shape, frame.data(), count);
     }
 
     Port& port_;
+    std::chrono::milliseconds calibratePause_;
     Pause pause_;
 };
 } // namespace modbus

@@ -1,13 +1,13 @@
 #include "reader/MeterLine.h"
 
-MeterLine::MeterLine(CModBusRtu& modbus, uint8_t portNumber, uint32_t baudRate)
-    : modbus_(modbus), portNumber_(portNumber), baudRate_(baudRate)
+MeterLine::MeterLine(CModBusRtu& modbus, PortName port, uint32_t baudRate)
+    : modbus_(modbus), port_(std::move(port)), baudRate_(baudRate)
 {
 }
 
 bool MeterLine::Open()
 {
-    if (modbus_.OpenPort(portNumber_, baudRate_)) {
+    if (modbus_.OpenPort(port_.devicePath, baudRate_)) {
         openFailure_ = PortError{};
         return true;
     }
@@ -15,7 +15,7 @@ bool MeterLine::Open()
     return false;
 }
 
-int MeterLine::ReadMeasurement(MeasurementRecord& record)
+ExchangeResult MeterLine::ReadMeasurement(MeasurementRecord& record)
 {
     reopened_ = false;
     notOpened_ = false;
@@ -24,14 +24,14 @@ int MeterLine::ReadMeasurement(MeasurementRecord& record)
         if (!Open()) {
             notOpened_ = true;
             portFailure_ = openFailure_;
-            return modbus::StatusPortFailure;
+            return ExchangeResult::Failed(ExchangeError::PortFailure);
         }
         reopened_ = true;
     }
-    const int status = modbus_.ReadMeasurement(record);
-    if (status == modbus::StatusPortFailure)
+    const ExchangeResult result = modbus_.ReadMeasurement(record);
+    if (result.error == ExchangeError::PortFailure)
         portFailure_ = modbus_.Port().LastFailure();
-    if (status != modbus::StatusOk)
+    if (!result.Ok())
         modbus_.Port().Close();
-    return status;
+    return result;
 }

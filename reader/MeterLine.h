@@ -5,20 +5,21 @@
 // next read, so an adapter unplugged and plugged back in is picked up again.
 #include "modbus/CModBusRtu.h"
 #include "transport/PortError.h"
+#include "transport/PortName.h"
 
 #include <cstdint>
 
 class MeterLine {
 public:
     // `modbus` must outlive the line; it may have a trace set.
-    MeterLine(CModBusRtu& modbus, uint8_t portNumber, uint32_t baudRate);
+    MeterLine(CModBusRtu& modbus, PortName port, uint32_t baudRate);
 
     // The first open, before any read; false with OpenFailure() set.
     bool Open();
     // One measurement read, opening the port first when a fault closed it. A port that did not
-    // open, or failed the transfer, makes StatusPortFailure with PortFailure() saying why; a
-    // failed read closes the port.
-    int ReadMeasurement(MeasurementRecord& record);
+    // open, or failed the transfer, makes a PortFailure with PortFailure() saying why; a failed
+    // read closes the port.
+    ExchangeResult ReadMeasurement(MeasurementRecord& record);
 
     // Why the last open failed; kind None after a good open.
     const PortError& OpenFailure() const { return openFailure_; }
@@ -28,11 +29,11 @@ public:
     bool NotOpened() const { return notOpened_; }
     // Whether the last read opened the port again (a fault had closed it) and managed it.
     bool Reopened() const { return reopened_; }
-    uint8_t PortNumber() const { return portNumber_; }
+    const PortName& Port() const { return port_; }
 
 private:
     CModBusRtu& modbus_;
-    uint8_t portNumber_;
+    PortName port_;
     uint32_t baudRate_;
     PortError openFailure_;
     PortError portFailure_;

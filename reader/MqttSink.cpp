@@ -3,7 +3,6 @@
 #include "readings/ReadingJson.h"
 #include "mqtt/MqttUrl.h"
 #include "mqtt/PasswordFile.h"
-#include "transport/ComPortName.h"
 
 MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSources& sources)
 {
@@ -12,8 +11,7 @@ MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSourc
     MqttPublisherOptions& o = setup.options;
     o.broker = ParseMqttUrl(mqtt.url).url;
     const bool namedByPath = !settings.device.empty();
-    const ClientIdPort port{namedByPath ? settings.device : ComPortDevicePath(settings.port), settings.port,
-                            namedByPath};
+    const ClientIdPort port{ReaderPort(settings).devicePath, settings.port, namedByPath};
     o.id = mqtt.id.empty() ? DeriveClientId(port, sources) : mqtt.id;
     o.prefix = mqtt.prefix;
     o.user = mqtt.user;

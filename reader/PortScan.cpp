@@ -2,28 +2,26 @@
 
 #include "modbus/CModBusRtu.h"
 #include "readings/FixedUnits.h"
-#include "transport/ComPortName.h"
 #include "transport/DeviceName.h"
 
 #include <array>
-#include <cstdlib>
 #include <thread>
 
 namespace {
 // The one quantity without a unit is named before its value instead.
 constexpr const char* PowerFactorName = "PF ";
 
-void Probe(int portNumber, uint32_t baudRate, ProbeResult& result)
+void Probe(uint32_t baudRate, ProbeResult& result)
 {
     CModBusRtu modbus;
-    if (!modbus.OpenPort(static_cast<uint8_t>(portNumber), baudRate)) {
-        result.status = modbus::StatusPortFailure;
+    if (!modbus.OpenPort(result.device.path, baudRate)) {
+        result.result = ExchangeResult::Failed(ExchangeError::PortFailure);
         result.openFailure = modbus.Port().LastFailure().text;
         return;
     }
     MeasurementRecord record{};
-    result.status = modbus.ReadMeasurement(record);
-    if (result.status == modbus::StatusOk)
+    result.result = modbus.ReadMeasurement(record);
+    if (result.result.Ok())
         result.values = DecodeMeasurement(record);
 }
 
@@ -49,15 +47,12 @@ private:
 std::vector<ProbeResult> ScanDevices(const std::vector<SerialDevice>& devices, uint32_t baudRate)
 {
     std::vector<ProbeResult> results;
-    for (std::size_t i = 0; i < devices.size() && i < MaxProbedDevices; ++i) {
-        results.push_back(ProbeResult{devices[i], 0, {}, {}});
-        const int port = static_cast<int>(i) + 1;
-        ::setenv(ComPortEnvironmentName(port).c_str(), devices[i].path.c_str(), 1);
-    }
+    for (std::size_t i = 0; i < devices.size() && i < MaxProbedDevices; ++i)
+        results.push_back(ProbeResult{devices[i], {}, {}, {}});
     {
         ProbeThreads threads;
-        for (std::size_t i = 0; i < results.size(); ++i)
-            threads.Start(Probe, static_cast<int>(i) + 1, baudRate, std::ref(results[i]));
+        for (ProbeResult& result : results)
+            threads.Start(Probe, baudRate, std::ref(result));
     }
     return results;
 }
@@ -67,8 +62,8 @@ std::string FormatProbeResult(const ProbeResult& result)
     std::string line = PrintableDeviceName(result.device.path) + "  " + ComPortsText(result.device.comPorts) + "  ";
     if (!result.openFailure.empty())
         return line + "not opened: " + result.openFailure;
-    if (result.status != modbus::StatusOk)
-        return line + "no answer: " + ModbusStatusText(result.status);
+    if (!result.result.Ok())
+        return line + "no answer: " + ModbusStatusText(result.result);
     line += "module answered:";
     const auto values = FixedValues(result.values);
     for (const QuantityRow& row : Quantities) {

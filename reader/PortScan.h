@@ -1,9 +1,8 @@
 #pragma once
 // --scan: one measurement read to every listed device at once, each on a thread of its own
 // with its own port, so that the scan takes about one read time-out however many devices
-// there are. Devices are reached through the COM rule: before any thread starts, COMk is set
-// to the k-th device (VEVOZI_COM<k> in this process only), which is why the scan is for a
-// program that does nothing else afterwards.
+// there are.
+#include "modbus/ExchangeResult.h"
 #include "modbus/MeasurementRecord.h"
 #include "reader/SerialPortList.h"
 
@@ -13,12 +12,12 @@
 
 struct ProbeResult {
     SerialDevice device;
-    int status = 0;                 // modbus/ModbusStatus.h; StatusOk: a module answered
+    ExchangeResult result;          // Ok: a module answered
     MeasurementValues values;       // when it did
     std::string openFailure;        // why the device did not open; empty when it did
 };
 
-// At most this many devices are probed (one COM number each).
+// At most this many devices are probed (one thread each).
 constexpr std::size_t MaxProbedDevices = 255;
 
 // One result a device, in the order given; blocks until every probe has ended.

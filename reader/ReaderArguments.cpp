@@ -2,6 +2,7 @@
 
 #include "cli/ArgumentNumber.h"
 #include "cli/OptionTable.h"
+#include "transport/ComPortName.h"
 
 #include <algorithm>
 #include <array>
@@ -116,6 +117,11 @@ ParsedReaderArguments ParseReaderArguments(const std::vector<std::string>& args)
     if (parsed.error.empty())
         parsed.error = CheckMqttSettings(parsed.settings.mqtt);
     return parsed;
+}
+
+PortName ReaderPort(const ReaderSettings& settings)
+{
+    return settings.device.empty() ? ComPortName(settings.port) : PortName{settings.port, settings.device};
 }
 
 std::string ReaderUsage()

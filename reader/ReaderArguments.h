@@ -1,6 +1,7 @@
 #pragma once
 // The vevozi-read command line, parsed into settings without touching anything.
 #include "mqtt/MqttSettings.h"
+#include "transport/PortName.h"
 
 #include <chrono>
 #include <cstdint>
@@ -42,6 +43,9 @@ struct ParsedReaderArguments {
 };
 
 ParsedReaderArguments ParseReaderArguments(const std::vector<std::string>& args);
+// The port the reader opens: --device for the COM number when given, else where the COM
+// number leads (VEVOZI_COM<n>, else /dev/ttyUSB<n-1>).
+PortName ReaderPort(const ReaderSettings& settings);
 // For --help, in the shape help2man reads: a "Usage:" line, then each option on a line of its
 // own starting with two spaces.
 std::string ReaderUsage();

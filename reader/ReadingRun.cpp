@@ -1,6 +1,5 @@
 #include "reader/ReadingRun.h"
 
-#include "modbus/ModbusStatus.h"
 #include "readings/FixedUnits.h"
 #include "transport/PortFailureText.h"
 
@@ -23,9 +22,9 @@ bool Ends(const SinkResult& result, RunOutcome& outcome)
 }
 } // namespace
 
-std::string FailedReadLine(const Reading& reading, int portNumber, const std::string& detail)
+std::string FailedReadLine(const Reading& reading, const PortName& port, const std::string& detail)
 {
-    std::string line = FormatIsoTimestamp(reading.time) + " " + PortLocation(portNumber) +
+    std::string line = FormatIsoTimestamp(reading.time) + " " + PortLocation(port) +
                        ": Failed to read! " + reading.error;
     if (!detail.empty())
         line += ": " + detail;
@@ -82,18 +81,17 @@ Reading ReadingRun::ReadOnce()
     const Clock::time_point start = Clock::now();
     const auto wall = std::chrono::system_clock::now();
     MeasurementRecord record{};
-    const int status = line_.ReadMeasurement(record);
-    const bool answered = status == modbus::StatusOk;
-    statistics_.Record(answered, start);
-    const Reading reading = answered ? Reading::Answered(wall, DecodeMeasurement(record))
-                                     : Reading::Failed(wall, ModbusStatusText(status));
+    const ExchangeResult result = line_.ReadMeasurement(record);
+    statistics_.Record(result.Ok(), start);
+    const Reading reading = result.Ok() ? Reading::Answered(wall, DecodeMeasurement(record))
+                                        : Reading::Failed(wall, result);
     ReportRead(reading);
     return reading;
 }
 
 void ReadingRun::ReportRead(const Reading& reading)
 {
-    const int port = line_.PortNumber();
+    const PortName& port = line_.Port();
     // A port that would not open for a while (an unplugged adapter) says when it is back.
     if (line_.Reopened() && portWasLost_)
         report_(FormatIsoTimestamp(reading.time) + " " + PortLocation(port) + ": reopened");

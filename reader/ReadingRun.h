@@ -70,4 +70,4 @@ private:
 // A failed read as stderr tells it, one line:
 //   "2024-05-01T10:34:56.789Z COM7 (/dev/ttyUSB6): Failed to read! no reply or reply too short"
 // `detail` (e.g. why the port did not open) follows after ": " when not empty.
-std::string FailedReadLine(const Reading& reading, int portNumber, const std::string& detail);
+std::string FailedReadLine(const Reading& reading, const PortName& port, const std::string& detail);

@@ -26,6 +26,7 @@ std::array<const char*, ReadingFieldCount> ReadingFieldNames()
         names[n++] = row.key;
     names[n++] = "alarm";
     names[n++] = "error";
+    names[n++] = "error_kind";
     return names;
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 
 // The names, in column order, of the fields every machine format carries: the time, each
-// quantity's key, the alarm and the error.
-constexpr std::size_t ReadingFieldCount = QuantityCount + 3;
+// quantity's key, the alarm, the error in words and its kind (ErrorKindName).
+constexpr std::size_t ReadingFieldCount = QuantityCount + 4;
 std::array<const char*, ReadingFieldCount> ReadingFieldNames();
 
 // One measured quantity: its field name and its value as a decimal number, e.g. "230.1".

@@ -1,6 +1,8 @@
 #pragma once
 // One read of the module as a record for machines: when it was taken and either the raw
-// values or why there are none. A failed read is a record too, so that gaps show in the data.
+// values or why there are none, in words and as a kind. A failed read is a record too, so that
+// gaps show in the data.
+#include "modbus/ExchangeResult.h"
 #include "modbus/MeasurementRecord.h"
 
 #include <chrono>
@@ -11,7 +13,9 @@ struct Reading {
     std::chrono::system_clock::time_point time;
     std::optional<MeasurementValues> values;   // empty when the read failed
     std::string error;                         // the failure in words; empty when answered
+    ExchangeError errorKind = ExchangeError::None;
 
     static Reading Answered(std::chrono::system_clock::time_point when, const MeasurementValues& v);
-    static Reading Failed(std::chrono::system_clock::time_point when, std::string why);
+    // The failure's words are ModbusStatusText's.
+    static Reading Failed(std::chrono::system_clock::time_point when, const ExchangeResult& result);
 };

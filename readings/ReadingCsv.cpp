@@ -40,5 +40,5 @@ std::string FormatReadingCsv(const Reading& reading)
     } else {
         row += std::string(QuantityCount + 1, ',');   // the six values and the alarm, empty
     }
-    return row + ',' + CsvField(reading.error) + '\n';
+    return row + ',' + CsvField(reading.error) + ',' + ErrorKindName(reading.errorKind) + '\n';
 }

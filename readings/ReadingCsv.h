@@ -6,7 +6,7 @@
 
 #include <string>
 
-// "time,voltage_v,current_a,power_w,energy_wh,frequency_hz,power_factor,alarm,error\n"
+// "time,voltage_v,current_a,power_w,energy_wh,frequency_hz,power_factor,alarm,error,error_kind\n"
 std::string ReadingCsvHeader();
 // One row with its newline.
 std::string FormatReadingCsv(const Reading& reading);

@@ -9,6 +9,7 @@ constexpr unsigned char FirstPrintable = 0x20;
 constexpr const char* TimeKey = "time";
 constexpr const char* AlarmKey = "alarm";
 constexpr const char* ErrorKey = "error";
+constexpr const char* ErrorKindKey = "error_kind";
 
 std::string Member(const char* key, const std::string& jsonValue)
 {
@@ -44,6 +45,7 @@ std::string FormatReadingJson(const Reading& reading)
         json += ',' + Member(AlarmKey, AlarmWord(*reading.values));
     } else {
         json += ',' + Member(ErrorKey, JsonString(reading.error));
+        json += ',' + Member(ErrorKindKey, JsonString(ErrorKindName(reading.errorKind)));
     }
     return json + '}';
 }

@@ -1,7 +1,5 @@
 #include "transport/CSerial.h"
 
-#include "transport/ComPortName.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -17,7 +15,6 @@
 
 namespace {
 constexpr int64_t BitsPerByte = 10;   // start bit, 8 data bits, stop bit
-constexpr std::chrono::milliseconds IntervalTimeout{CSerial::ReadIntervalTimeoutMs};
 
 constexpr const char* StepOpen = "OpenCom";
 constexpr const char* StepLineState = "SetCommState";
@@ -136,8 +133,7 @@ bool CSerial::Open()
     Close();
     std::lock_guard<std::mutex> lock(transferMutex_);
 
-    const std::string path = ComPortDevicePath(portNumber_);
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         SetError(StepOpen, errno);
         return false;
@@ -249,7 +245,7 @@ bool CSerial::LetAllButTheLastArrive(unsigned missing, Clock::time_point deadlin
     if (missing < 2)
         return false;
     const auto lineTime = ByteTime(baudRate_) * (missing - 1);
-    const auto rest = std::min<Clock::duration>({lineTime, IntervalTimeout, deadline - Clock::now()});
+    const auto rest = std::min<Clock::duration>({lineTime, timeouts_.readInterval, deadline - Clock::now()});
     if (rest <= Clock::duration::zero())
         return false;
     std::this_thread::sleep_for(rest);
@@ -280,15 +276,14 @@ bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
 
 bool CSerial::ReceiveInto(int fd, unsigned count, uint8_t* buffer, unsigned& got)
 {
-    // The whole read may take 1000 ms plus 20 ms per requested byte; once the first byte is
-    // in, 20 ms of silence also ends it.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(
-        ReadTotalTimeoutConstantMs + ReadTotalTimeoutPerByteMs * static_cast<int>(count));
+    // The whole read may take the constant plus so much per requested byte (1000 ms + 20 ms);
+    // once the first byte is in, the interval's silence (20 ms) also ends it.
+    const auto deadline = Clock::now() + timeouts_.readTotalConstant + timeouts_.readTotalPerByte * count;
     Clock::time_point lastBytesAt{};
     while (got < count) {
         int waitMs = MillisecondsLeft(deadline);
         if (got > 0)
-            waitMs = std::min(waitMs, MillisecondsLeft(lastBytesAt + IntervalTimeout));
+            waitMs = std::min(waitMs, MillisecondsLeft(lastBytesAt + timeouts_.readInterval));
         const Wait w = WaitFor(POLLIN, waitMs);
         if (w == Wait::TimedOut)
             return true;
@@ -346,9 +341,8 @@ bool CSerial::Write(unsigned count, const uint8_t* data)
 
 bool CSerial::SendFrom(int fd, unsigned count, const uint8_t* data, unsigned& sent)
 {
-    // 1000 ms plus 10 ms per byte for the whole write.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(
-        WriteTotalTimeoutConstantMs + WriteTotalTimeoutPerByteMs * static_cast<int>(count));
+    // The constant plus so much per byte for the whole write (1000 ms + 10 ms).
+    const auto deadline = Clock::now() + timeouts_.writeTotalConstant + timeouts_.writeTotalPerByte * count;
     while (sent < count) {
         // Straight to the driver, whose queue takes a request at once as a rule.
         const ssize_t n = ::write(fd, data + sent, count - sent);

@@ -2,18 +2,19 @@
 // One COM port, opened exclusively, moving bytes in bounded blocking transfers.
 //
 // Contract for callers:
+//  - Open opens the device path it was given (SetDevicePath); it knows no COM numbers.
 //  - Read returns true when the transfer ended without error, also when fewer bytes
 //    than requested arrived before the time-outs; bytesRead says how many did.
 //    A short read leaves a "Only ... received" text in LastError().
 //  - Read ends as soon as the requested bytes are in: it sleeps only while the bytes before
 //    the last can still be crossing the line at its baud rate, and waits for the last one
 //    with poll(), so a reply at line speed is seen complete when its last byte lands. It also
-//    ends once the line stayed silent for ReadIntervalTimeoutMs after a byte (the interval
-//    clock starts with the first byte), and after ReadTotalTimeoutConstantMs +
-//    ReadTotalTimeoutPerByteMs per requested byte in all.
+//    ends once the line stayed silent for the read interval time-out after a byte (the
+//    interval clock starts with the first byte), and after the read total time-out in all
+//    (PortTimeouts: a constant plus so much per requested byte).
 //  - Write returns true only when every byte went out. It hands the bytes to the driver
-//    straight away and waits only while the driver's queue is full, at most
-//    WriteTotalTimeoutConstantMs + WriteTotalTimeoutPerByteMs per byte in all.
+//    straight away and waits only while the driver's queue is full, at most the write total
+//    time-out in all.
 //  - No system call per byte: a reply trickling in at line speed costs a read a wait for the
 //    first byte, sleeps (none longer than the interval time-out) while all but the last cross
 //    the line, and a wait for the last; a write the driver takes at once is one write() call
@@ -27,6 +28,7 @@
 
 #include "transport/LineObserver.h"
 #include "transport/PortError.h"
+#include "transport/PortTimeouts.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,11 +39,6 @@
 class CSerial {
 public:
     static constexpr unsigned MaxTransferBytes = 1024;
-    static constexpr int ReadIntervalTimeoutMs = 20;        // silence between two bytes ends a read
-    static constexpr int ReadTotalTimeoutConstantMs = 1000; // whole read: constant ...
-    static constexpr int ReadTotalTimeoutPerByteMs = 20;    // ... plus this per requested byte
-    static constexpr int WriteTotalTimeoutConstantMs = 1000;
-    static constexpr int WriteTotalTimeoutPerByteMs = 10;
     static constexpr uint32_t InitialBaudRate = 19200;
     using Clock = std::chrono::steady_clock;
 
@@ -63,10 +60,13 @@ public:
     // The last failure with its kind and errno; kind None after a short transfer.
     PortError LastFailure() const;
 
-    void SetPortNumber(int portNumber) { portNumber_ = portNumber; }
-    int PortNumber() const { return portNumber_; }
+    void SetDevicePath(std::string devicePath) { devicePath_ = std::move(devicePath); }
+    const std::string& DevicePath() const { return devicePath_; }
     void SetBaudRate(uint32_t baudRate) { baudRate_ = baudRate; }
     uint32_t BaudRate() const { return baudRate_; }
+    // Takes effect from the next transfer on; call while no transfer runs.
+    void SetTimeouts(const PortTimeouts& timeouts) { timeouts_ = timeouts; }
+    const PortTimeouts& Timeouts() const { return timeouts_; }
     // Call while no transfer runs; nullptr removes it.
     void SetLineObserver(LineObserver* observer) { observer_ = observer; }
 
@@ -86,9 +86,10 @@ private:
     bool LetAllButTheLastArrive(unsigned missing, Clock::time_point deadline) const;
     void CloseLocked();
 
-    // The line is always 8N1 without flow control; only these two settings vary.
-    int portNumber_ = 0;
+    // The line is always 8N1 without flow control; only the speed varies.
+    std::string devicePath_;
     uint32_t baudRate_ = InitialBaudRate;
+    PortTimeouts timeouts_;
     LineObserver* observer_ = nullptr;
 
     // Held by a transfer for its whole length, and by Close, so that Close never

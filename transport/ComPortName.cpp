@@ -7,6 +7,11 @@ std::string ComPortEnvironmentName(int portNumber)
     return "VEVOZI_COM" + std::to_string(portNumber);
 }
 
+PortName ComPortName(int comNumber)
+{
+    return PortName{comNumber, ComPortDevicePath(comNumber)};
+}
+
 std::string ComPortDevicePath(int portNumber)
 {
     const char* configured = std::getenv(ComPortEnvironmentName(portNumber).c_str());

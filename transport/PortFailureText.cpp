@@ -3,22 +3,22 @@
 #include "transport/ComPortName.h"
 #include "transport/DeviceName.h"
 
-std::string PortLocation(int portNumber)
+std::string PortLocation(const PortName& port)
 {
-    return "COM" + std::to_string(portNumber) + " (" + PrintableDeviceName(ComPortDevicePath(portNumber)) + ")";
+    return "COM" + std::to_string(port.comNumber) + " (" + PrintableDeviceName(port.devicePath) + ")";
 }
 
-std::string PortFailureHint(PortErrorKind kind, int portNumber)
+std::string PortFailureHint(PortErrorKind kind, const PortName& port)
 {
     switch (kind) {
     case PortErrorKind::Permission:
         return "hint: the user is not in the 'dialout' group: sudo usermod -aG dialout $USER, then log in again";
     case PortErrorKind::NotFound:
-        return "hint: plug in the adapter, or set " + ComPortEnvironmentName(portNumber) + " to the device path";
+        return "hint: plug in the adapter, or set " + ComPortEnvironmentName(port.comNumber) + " to the device path";
     case PortErrorKind::Busy:
         return "hint: another program holds the port; close it first";
     case PortErrorKind::NotSerialPort:
-        return "hint: the device is no serial port; set " + ComPortEnvironmentName(portNumber) +
+        return "hint: the device is no serial port; set " + ComPortEnvironmentName(port.comNumber) +
                " to the adapter's device";
     case PortErrorKind::HungUp:
         return "hint: the adapter went away; check that it is plugged in";
@@ -31,10 +31,10 @@ std::string PortFailureHint(PortErrorKind kind, int portNumber)
     return {};
 }
 
-std::string DescribePortFailure(int portNumber, const PortError& failure)
+std::string DescribePortFailure(const PortName& port, const PortError& failure)
 {
-    std::string text = PortLocation(portNumber) + ": " + failure.text;
-    const std::string hint = PortFailureHint(failure.kind, portNumber);
+    std::string text = PortLocation(port) + ": " + failure.text;
+    const std::string hint = PortFailureHint(failure.kind, port);
     if (!hint.empty())
         text += "\n" + hint;
     return text;

@@ -3,14 +3,15 @@
 // terminal), the system's reason and, where one helps, a hint chosen from the failure's kind.
 // The one place that words these, for the window and the tools alike.
 #include "transport/PortError.h"
+#include "transport/PortName.h"
 
 #include <string>
 
 // "COM3 (/dev/ttyUSB2)"
-std::string PortLocation(int portNumber);
+std::string PortLocation(const PortName& port);
 // A hint for the kind, or empty when none helps (e.g. "hint: another program holds the port;
 // close it first").
-std::string PortFailureHint(PortErrorKind kind, int portNumber);
+std::string PortFailureHint(PortErrorKind kind, const PortName& port);
 // "COM3 (/dev/ttyUSB2): 'OpenCom' failed with the following error: ...", then the hint on a
 // line of its own when there is one.
-std::string DescribePortFailure(int portNumber, const PortError& failure);
+std::string DescribePortFailure(const PortName& port, const PortError& failure);

@@ -2,7 +2,7 @@
 // the next refresh (never one repaint a frame), Pause, Clear and Copy.
 #include "app/monitor/BusMonitorWindow.h"
 #include "core/monitor/MonitorText.h"
-#include "modbus/ModbusStatus.h"
+#include "modbus/ExchangeResult.h"
 #include "tests/support/FindWidget.h"
 
 #include <QApplication>

@@ -18,9 +18,9 @@ using namespace std::chrono;
 
 namespace {
 // A silent read waits this long: the total read time-out for the 25-byte measurement reply.
-constexpr milliseconds ReadTimeout{CSerial::ReadTotalTimeoutConstantMs +
-                                   CSerial::ReadTotalTimeoutPerByteMs *
-                                       modbus::ReadReplyLength(modbus::MeasurementRegisterCount)};
+const milliseconds ReadTimeout =
+    PortTimeouts{}.readTotalConstant +
+    PortTimeouts{}.readTotalPerByte * modbus::ReadReplyLength(modbus::MeasurementRegisterCount);
 // The program's own teardown on a busy machine.
 constexpr milliseconds EndMargin{2000};
 } // namespace

@@ -8,7 +8,7 @@
 #include "app/trend/TrendWindow.h"
 #include "display/ValueDisplay.h"
 #include "modbus/ModbusProtocol.h"
-#include "modbus/ModbusStatus.h"
+#include "modbus/ExchangeResult.h"
 #include "readings/ReadingCsv.h"
 #include "tests/support/SimulatorFixture.h"
 #include "tests/app/WindowDriver.h"
@@ -194,7 +194,7 @@ TEST_F(WindowTools, ARecordingHoldsWhatTheReadersFormatterMakesForTheSameReading
         if (s.kind == TrendSample::Kind::Answered)
             expected += FormatReadingCsv(Reading::Answered(s.time, s.values));
         else if (s.kind == TrendSample::Kind::Failed)
-            expected += FormatReadingCsv(Reading::Failed(s.time, ModbusStatusText(modbus::StatusShortReply)));
+            expected += FormatReadingCsv(Reading::Failed(s.time, ExchangeResult::Failed(ExchangeError::NoReply)));
     }
     EXPECT_EQ(Slurp(file), expected);
     EXPECT_EQ(store.Failed(), 1u);

@@ -6,14 +6,18 @@
 #include "core/MeterCommands.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/core/RecordingView.h"
+#include "tests/support/FastTiming.h"
 #include "tests/support/SimulatorFixture.h"
 
 #include <thread>
 
 namespace {
+// At a fraction of real time: the silent module's time-outs are waited out.
 class FailureDetails : public SimulatorFixture {
 protected:
-    CommandContext Context() { return CommandContext{master, PortSettings{Port, 9600}, view}; }
+    FailureDetails() { ApplyTiming(master, FastTiming()); }
+    LineSettings Line() const { return LineSettings{ModulePort(), 9600}; }
+    CommandContext Context() { return CommandContext{master, Line(), view}; }
     std::string Location() { return "COM5 (" + sim.DevicePath() + ")"; }
 
     CModBusRtu master;
@@ -66,8 +70,7 @@ TEST_F(FailureDetails, FailedToReadListsEachTry)
 {
     sim.SetFault(Fault{FaultKind::Exception, 4, std::nullopt, std::nullopt});
     MeasuringFlag measuring{true};
-    EXPECT_EQ(MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run(),
-              MeasuringEnd::GaveUp);
+    EXPECT_EQ(MeasurementLoop(master, Line(), measuring, view, FastTiming()).Run(), MeasuringEnd::GaveUp);
     EXPECT_EQ(view.Messages(), std::vector<std::string>{msg::ReadFailed});
     EXPECT_EQ(view.Details().back(), Location() +
                                          "\nread 1: module exception code 4"
@@ -84,8 +87,7 @@ TEST_F(FailureDetails, AnUnpluggedAdapterShowsTheFailedReopenWithItsHint)
             std::this_thread::yield();
         sim.Unplug();
     });
-    EXPECT_EQ(MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run(),
-              MeasuringEnd::GaveUp);
+    EXPECT_EQ(MeasurementLoop(master, Line(), measuring, view, FastTiming()).Run(), MeasuringEnd::GaveUp);
     unplug.join();
     const std::string details = view.Details().back();
     EXPECT_EQ(details.rfind(Location() + "\nread 1: ", 0), 0u) << details;

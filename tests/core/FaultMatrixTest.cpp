@@ -6,6 +6,7 @@
 #include "core/MeterCommands.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/core/RecordingView.h"
+#include "tests/support/FastTiming.h"
 #include "tests/support/SimulatorFixture.h"
 #include "tests/support/WaitUntil.h"
 
@@ -47,6 +48,7 @@ struct FaultCase {
     Messages messages;            // what the user is told
     bool recovers;                // a good reading follows the fault
     milliseconds within;          // the first good reading, or the message, no later than this
+    bool realTiming = false;      // the module's own timing; else FastTiming's
 };
 
 // Far beyond a row's own time on a loaded machine, for a row that never settles.
@@ -62,32 +64,33 @@ class FaultMatrix : public SimulatorFixture {};
 
 TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
 {
-    // A failed read ends within 1.04 s for a silent module (no header byte: no body read) and
-    // at once for the others; close, 1000 ms, reopen and the 500 ms pause follow, then a good
-    // exchange. A late reply is taken by the exchange after the reopen, once it comes at 3 s. A
-    // lost device fails at once, three times, with 1000 + 500 ms between. Each bound is that time
-    // plus a second and a half for a loaded machine: a read the loop would wait out once more
-    // (another silent read, a reopen that hangs) still breaks it.
+    // The silent module at the module's own timing: its failed read ends within 1.04 s (no
+    // header byte: no body read); close, 1000 ms, reopen and the 500 ms pause follow, then a
+    // good exchange. The other rows at FastTiming (header time-out 208 ms, reopen pause 100 ms,
+    // turn pause 50 ms): a failed read ends at once; a late reply is taken by the exchange after
+    // the reopen, once it comes at 400 ms; a lost device fails at once, three times, with the
+    // two pauses between. Each bound is that time plus a second (a second and a half at real
+    // timing) for a loaded machine.
     const std::vector<FaultCase> cases = {
         {"silent module", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Silent)); }, nullptr,
-         {}, {}, true, milliseconds(4100)},
+         {}, {}, true, milliseconds(4100), true},
         {"short reply", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::ShortReply)); }, nullptr,
-         {}, {}, true, milliseconds(3100)},
+         {}, {}, true, milliseconds(1250)},
         {"bad CRC", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::BadCrc)); }, nullptr, {}, {},
-         true, milliseconds(3000)},
+         true, milliseconds(1200)},
         {"exception 4", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Exception, 4)); },
-         nullptr, {}, {}, true, milliseconds(3000)},
+         nullptr, {}, {}, true, milliseconds(1200)},
         {"noise before the reply", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Noise, 5)); },
-         nullptr, {}, {}, true, milliseconds(3000)},
+         nullptr, {}, {}, true, milliseconds(1200)},
         {"reply late, arriving during the next exchange",
-         [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Delay, 3000)); }, nullptr, {}, {}, true,
-         milliseconds(4600)},
+         [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Delay, 400)); }, nullptr, {}, {}, true,
+         milliseconds(1600)},
         {"line closed mid-reply (unplugged adapter)",
          [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Delay, 2000)); },
          [](ModuleSimulator& s) { s.Unplug(); }, Moment::RequestTaken, {msg::ReadFailed}, false,
-         milliseconds(4600)},
+         milliseconds(1350)},
         {"device removed between turns", nullptr, [](ModuleSimulator& s) { s.Unplug(); },
-         Moment::FirstReading, {msg::ReadFailed}, false, milliseconds(5000)},
+         Moment::FirstReading, {msg::ReadFailed}, false, milliseconds(1500)},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,19 +98,21 @@ TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
         TempDirectory rowFolder;
         ModuleSimulator rowSim(LinkedIn(rowFolder));
         ASSERT_TRUE(rowSim.Start()) << rowSim.Error();
-        ::setenv(ComPortEnvironmentName(Port).c_str(), rowSim.DevicePath().c_str(), 1);
         const std::string device = rowSim.SlavePath();
         const int heldBefore = DescriptorsOn(device);
         const uint16_t address = rowSim.HoldingRegister(2);
         if (c.inject)
             c.inject(rowSim);
 
+        const Timing timing = c.realTiming ? Timing{} : FastTiming();
         CModBusRtu master;
+        ApplyTiming(master, timing);
         RecordingView view;
         MeasuringFlag measuring{true};
+        const LineSettings line{PortName{Port, rowSim.DevicePath()}, 9600};
         const auto start = steady_clock::now();
         auto run = std::async(std::launch::async, [&] {
-            MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+            MeasurementLoop(master, line, measuring, view, timing).Run();
         });
         auto goodReads = [&] { return view.Gauge(Quantity::Voltage).Calls().size(); };
         if (c.meanwhile) {
@@ -134,8 +139,9 @@ TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
 TEST_F(FaultMatrix, CommandsWriteNothingTheUserDidNotConfirm)
 {
     CModBusRtu master;
+    ApplyTiming(master, FastTiming());
     RecordingView view;
-    const CommandContext ctx{master, PortSettings{Port, 9600}, view};
+    const CommandContext ctx{master, LineSettings{ModulePort(), 9600}, view};
     view.editParameters = [](ParameterValues& v) {
         v.address = 99;
         return true;

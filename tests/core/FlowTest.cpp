@@ -6,6 +6,7 @@
 #include "modbus/FrameTrace.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/core/RecordingView.h"
+#include "tests/support/FastTiming.h"
 #include "tests/support/SimulatorFixture.h"
 #include "tests/support/WaitUntil.h"
 
@@ -21,16 +22,31 @@ using namespace std::chrono;
 using Messages = std::vector<std::string>;
 
 namespace {
+// At a fraction of real time; RealTimeFlows keeps the module's own timing.
 class Flows : public SimulatorFixture {
 protected:
-    CommandContext Context() { return CommandContext{master, PortSettings{Port, 9600}, view}; }
+    explicit Flows(Timing t = FastTiming()) : timing(t) {}
+    void SetUp() override
+    {
+        SimulatorFixture::SetUp();
+        ApplyTiming(master, timing);
+    }
+    LineSettings Line() const { return LineSettings{ModulePort(), 9600}; }
+    CommandContext Context() { return CommandContext{master, Line(), view}; }
+    MeasurementLoop Loop(const MeasuringFlag& measuring) { return MeasurementLoop(master, Line(), measuring, view, timing); }
     bool PortClosed() { return !master.Port().IsOpen(); }
     // Measures until the module has seen three measurement requests; the turns between them
     // as this thread saw the requests arrive (empty when the loop did not get that far).
     std::vector<milliseconds> ThreeTurns();
 
+    const Timing timing;
     CModBusRtu master;
     RecordingView view;
+};
+
+class RealTimeFlows : public Flows {
+protected:
+    RealTimeFlows() : Flows(Timing{}) {}
 };
 
 // Far beyond what a wait below takes on a loaded machine; it only ends a test that fails.
@@ -40,7 +56,7 @@ std::vector<milliseconds> Flows::ThreeTurns()
 {
     MeasuringFlag measuring{true};
     auto run = std::async(std::launch::async, [&] {
-        MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+        Loop(measuring).Run();
     });
     std::vector<steady_clock::time_point> requests;
     for (unsigned n = 1; n <= 3; ++n) {
@@ -58,17 +74,17 @@ std::vector<milliseconds> Flows::ThreeTurns()
 }
 } // namespace
 
-TEST_F(Flows, MeasuringShowsScaledReadingsUntilTheFlagIsCleared)
+TEST_F(RealTimeFlows, MeasuringShowsScaledReadingsUntilTheFlagIsCleared)
 {
     sim.SetScriptedReadings(ScriptedReading(12345, 123456));
     sim.SetAlarmMode(AlarmMode::ForcedOn);
     MeasuringFlag measuring{true};
     const auto start = steady_clock::now();
     auto run = std::async(std::launch::async, [&] {
-        MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+        Loop(measuring).Run();
     });
     ASSERT_TRUE(WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= 3; }, EventLimit));
-    EXPECT_GE(steady_clock::now() - start, 2 * MeasurementLoop::TurnPause) << "a pause between reads";
+    EXPECT_GE(steady_clock::now() - start, 2 * timing.turnPause) << "a pause between reads";
     measuring = false;
     ASSERT_EQ(run.wait_for(EventLimit), std::future_status::ready);
     EXPECT_DOUBLE_EQ(view.Gauge(Quantity::Voltage).Value(), 230.1);
@@ -80,7 +96,7 @@ TEST_F(Flows, MeasuringShowsScaledReadingsUntilTheFlagIsCleared)
     EXPECT_TRUE(PortClosed());
 }
 
-TEST_F(Flows, TurnIsTheExchangePlusHalfASecond)
+TEST_F(RealTimeFlows, TurnIsTheExchangePlusHalfASecond)
 {
     // A reply 300 ms late makes a turn of 800 ms: the pause follows the exchange, it does
     // not run beside it.
@@ -91,12 +107,12 @@ TEST_F(Flows, TurnIsTheExchangePlusHalfASecond)
     ASSERT_EQ(turns.size(), 2u);
     for (const milliseconds turn : turns) {
         // 100 ms for this thread's own late wake-ups; a pause beside the exchange gives 500.
-        EXPECT_GE(turn.count(), (ReplyDelay + MeasurementLoop::TurnPause).count() - 100);
+        EXPECT_GE(turn.count(), (ReplyDelay + timing.turnPause).count() - 100);
     }
     EXPECT_TRUE(view.Messages().empty());
 }
 
-TEST_F(Flows, ASlowFrameTraceDoesNotStretchTheTurn)
+TEST_F(RealTimeFlows, ASlowFrameTraceDoesNotStretchTheTurn)
 {
     // The pause counts from the end of the exchange on the line: a consumer of the frames that
     // takes 400 ms over each reply (a trace file on a slow disk) leaves the turn at the wire
@@ -112,7 +128,7 @@ TEST_F(Flows, ASlowFrameTraceDoesNotStretchTheTurn)
     ASSERT_EQ(turns.size(), 2u);
     for (const milliseconds turn : turns) {
         // A turn of about 535 ms; one stretched by the sink lasts 935.
-        EXPECT_LT(turn.count(), (MeasurementLoop::TurnPause + SlowSink * 3 / 4).count());
+        EXPECT_LT(turn.count(), (timing.turnPause + SlowSink * 3 / 4).count());
     }
 }
 
@@ -122,9 +138,9 @@ TEST_F(Flows, TwoFailedReadsAreRiddenOutAndTheCountStartsAgain)
     sim.SetFault(Fault{FaultKind::BadCrc, 0, std::nullopt, 2});
     MeasuringFlag measuring{true};
     auto run = std::async(std::launch::async, [&] {
-        MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+        Loop(measuring).Run();
     });
-    // fail, 1000 ms + reopen + 500 ms, fail, again, then the good read.
+    // fail, the reopen pause + reopen + the turn pause, fail, again, then the good read.
     ASSERT_TRUE(WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= 3; }, EventLimit));
     ASSERT_TRUE(WaitUntil([&] { return view.Gauge(Quantity::Power).Value() == 50.0; }, EventLimit));
     sim.SetFault(Fault{FaultKind::BadCrc, 0, std::nullopt, 2});
@@ -139,24 +155,31 @@ TEST_F(Flows, TwoFailedReadsAreRiddenOutAndTheCountStartsAgain)
 TEST_F(Flows, ThirdFailedReadInARowGivesUp)
 {
     sim.SetFault(Fault{FaultKind::Exception, 4, std::nullopt, std::nullopt});
+    // Pauses long enough that a third cycle would stand out on a loaded machine.
+    Timing slower = timing;
+    slower.reopenPause = milliseconds(400);
+    slower.turnPause = milliseconds(200);
     MeasuringFlag measuring{true};
     const auto start = steady_clock::now();
-    MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    MeasurementLoop(master, Line(), measuring, view, slower).Run();
     const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
     EXPECT_EQ(view.Messages(), Messages{msg::ReadFailed});
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 3u);
-    EXPECT_GE(took, 2 * 1500);   // two close-wait-reopen cycles between the three reads
-    EXPECT_LT(took, 4500);
+    // Two close-wait-reopen cycles between the three reads.
+    const auto cycle = (slower.reopenPause + slower.turnPause).count();
+    EXPECT_GE(took, 2 * cycle);
+    EXPECT_LT(took, 3 * cycle);
     EXPECT_TRUE(PortClosed());
 }
 
 TEST_F(Flows, ExitDuringAReadFinishesThatTurnAndStops)
 {
     sim.SetScriptedReadings(ScriptedReading(777, 1));
-    sim.SetFault(Fault{FaultKind::Delay, 400, std::nullopt, std::nullopt});
+    // Late, but within the header's time-out.
+    sim.SetFault(Fault{FaultKind::Delay, 100, std::nullopt, std::nullopt});
     MeasuringFlag measuring{true};
     auto run = std::async(std::launch::async, [&] {
-        MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+        Loop(measuring).Run();
     });
     ASSERT_TRUE(WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) == 1; }, EventLimit));
     measuring = false;   // the reply is still on its way
@@ -178,7 +201,7 @@ TEST_F(Flows, FlagClearedBeforeTheFirstLookOpensAndClosesThePortAndReadsNothing)
     ASSERT_EQ(::tcsetattr(line, TCSANOW, &tio), 0);
 
     MeasuringFlag measuring{false};
-    MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    Loop(measuring).Run();
 
     ASSERT_EQ(::tcgetattr(line, &tio), 0);
     EXPECT_EQ(::cfgetospeed(&tio), speed_t{B9600}) << "the port was opened";
@@ -191,13 +214,14 @@ TEST_F(Flows, FlagClearedBeforeTheFirstLookOpensAndClosesThePortAndReadsNothing)
 
 TEST_F(Flows, MissingDeviceSaysSoOnceForEveryCommand)
 {
-    ::setenv(ComPortEnvironmentName(Port).c_str(), "/dev/does-not-exist-vevozi", 1);
+    const LineSettings missing{PortName{Port, "/dev/does-not-exist-vevozi"}, 9600};
+    const CommandContext context{master, missing, view};
     MeasuringFlag measuring{true};
-    MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
-    RunSetParameters(Context());
-    RunClearEnergy(Context());
-    RunCalibrate(Context());
-    RunSetParameterIn(Context());
+    MeasurementLoop(master, missing, measuring, view, timing).Run();
+    RunSetParameters(context);
+    RunClearEnergy(context);
+    RunCalibrate(context);
+    RunSetParameterIn(context);
     EXPECT_EQ(view.Messages(), (Messages{msg::OpenFailed, msg::OpenFailed, msg::OpenFailed,
                                          msg::OpenFailed, "打开串口失败!"}));
     for (const std::string& details : view.Details()) {
@@ -275,7 +299,7 @@ TEST_F(Flows, ClearEnergyResetsTheCounterThenTheGauge)
     EXPECT_TRUE(PortClosed());
 }
 
-TEST_F(Flows, CalibrateTakesThreeSecondsAndReportsTheOutcome)
+TEST_F(RealTimeFlows, CalibrateTakesThreeSecondsAndReportsTheOutcome)
 {
     const auto start = steady_clock::now();
     RunCalibrate(Context());
@@ -299,7 +323,7 @@ TEST_F(Flows, CalibrateWhoseCommandCannotBeSentStillWaitsThenFails)
     const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
     ::tcflow(line, TCOON);
     ::close(line);
-    EXPECT_GE(took, 3000) << "the module's calibration time is waited out all the same";
+    EXPECT_GE(took, timing.calibratePause.count()) << "the module's calibration time is waited out all the same";
     EXPECT_EQ(view.Messages(), Messages{msg::CalibrationFailed});
     EXPECT_EQ(sim.RequestCount(modbus::FnCalibrate), 0u);
     EXPECT_TRUE(PortClosed());

@@ -2,19 +2,19 @@
 // frame as one line of text.
 #include "core/monitor/FrameLog.h"
 #include "core/monitor/MonitorText.h"
-#include "modbus/ModbusStatus.h"
+#include "modbus/ExchangeResult.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 namespace {
-TracedFrame Frame(FrameDirection direction, std::vector<uint8_t> bytes, int status = modbus::StatusOk)
+TracedFrame Frame(FrameDirection direction, std::vector<uint8_t> bytes, ExchangeResult result = {})
 {
     TracedFrame frame;
     frame.direction = direction;
     frame.bytes = std::move(bytes);
-    frame.status = status;
+    frame.result = result;
     // 2024-05-01 10:34:56.789 UTC
     frame.wall = std::chrono::system_clock::time_point{} + std::chrono::milliseconds(1714559696789LL);
     return frame;
@@ -59,11 +59,11 @@ TEST_F(MonitorText, EachFrameIsOneLineWithTimeDirectionBytesAndOutcome)
          "10:34:56.789 TX F8 04 00 00 00 0A 64 64"},
         {"good reply", Frame(FrameDirection::Received, {0xF8, 0x42, 0x8E, 0x33}),
          "10:34:56.789 RX F8 42 8E 33 (ok)"},
-        {"exception", Frame(FrameDirection::Received, {0xF8, 0x84, 0x02, 0xC2, 0xC1}, 2),
+        {"exception", Frame(FrameDirection::Received, {0xF8, 0x84, 0x02, 0xC2, 0xC1}, ExchangeResult::ModuleException(2)),
          "10:34:56.789 RX F8 84 02 C2 C1 (exception 2)"},
-        {"nothing came", Frame(FrameDirection::Received, {}, modbus::StatusShortReply),
+        {"nothing came", Frame(FrameDirection::Received, {}, ExchangeResult::Failed(ExchangeError::NoReply)),
          "10:34:56.789 RX (no reply)"},
-        {"bad CRC", Frame(FrameDirection::Received, {0xF8, 0x42, 0x8E, 0x32}, modbus::StatusCrcMismatch),
+        {"bad CRC", Frame(FrameDirection::Received, {0xF8, 0x42, 0x8E, 0x32}, ExchangeResult::Failed(ExchangeError::CrcMismatch)),
          "10:34:56.789 RX F8 42 8E 32 (CRC)"},
     };
     for (const Row& row : rows)

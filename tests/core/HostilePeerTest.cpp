@@ -7,8 +7,8 @@
 #include "core/MeterCommands.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/core/RecordingView.h"
+#include "tests/support/FastTiming.h"
 #include "tests/support/ScriptedPeer.h"
-#include "transport/ComPortName.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -27,18 +27,18 @@ std::string CaseName(const ::testing::TestParamInfo<ReplyCase>& row)
     return TestNameOf(row.param);
 }
 
+// At a fraction of real time: a missing or short reply waits out the port's time-outs.
 class HostilePeer : public ::testing::TestWithParam<ReplyCase> {
 protected:
+    HostilePeer() { ApplyTiming(master, timing); }
     // The far end answers with `replies`, by function code.
     void Play(std::map<uint8_t, Bytes> replies)
     {
         peer.emplace(std::move(replies));
         ASSERT_TRUE(peer->Valid());
-        ::setenv(ComPortEnvironmentName(Port).c_str(), peer->DevicePath().c_str(), 1);
     }
-    void TearDown() override { ::unsetenv(ComPortEnvironmentName(Port).c_str()); }
-
-    CommandContext Context() { return CommandContext{master, PortSettings{Port, 9600}, view}; }
+    LineSettings Line() const { return LineSettings{PortName{Port, peer->DevicePath()}, 9600}; }
+    CommandContext Context() { return CommandContext{master, Line(), view}; }
     bool NoGaugeSet()
     {
         for (RecordingGauge& gauge : view.recorders)
@@ -48,6 +48,7 @@ protected:
     }
     const Bytes& Wrong() const { return GetParam().reply; }
 
+    const Timing timing = FastTiming();
     std::optional<ScriptedPeer> peer;
     CModBusRtu master;
     RecordingView view;
@@ -66,7 +67,7 @@ TEST_P(HostileMeasurementReply, ShowsNoReadingAndGivesUpAfterThreeFailures)
     Play({{FnReadInput, Wrong()}});
     MeasuringFlag measuring{true};
     auto run = std::async(std::launch::async, [&] {
-        return MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+        return MeasurementLoop(master, Line(), measuring, view, timing).Run();
     });
     // A reply taken for a reading would keep the loop going: stop it then, and fail below.
     while (run.wait_for(std::chrono::milliseconds(20)) == std::future_status::timeout)
@@ -139,16 +140,17 @@ TEST(HostileDeviceName, IsShownEscapedInTheFailureDetails)
     char dir[] = "/tmp/vevozi-hostile-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string device = std::string(dir) + "/x\x1b[31mred\n2";
-    ::setenv(ComPortEnvironmentName(Port).c_str(), device.c_str(), 1);
+    const LineSettings line{PortName{Port, device}, 9600};
     CModBusRtu master;
+    ApplyTiming(master, FastTiming());
     RecordingView view;
-    RunClearEnergy(CommandContext{master, PortSettings{Port, 9600}, view});
+    RunClearEnergy(CommandContext{master, line, view});
 
     ScriptedPeer peer({{FnReadInput, {0x00, 0x00, 0x00}}});
     ASSERT_TRUE(peer.Valid());
     ASSERT_EQ(::symlink(peer.DevicePath().c_str(), device.c_str()), 0);
     MeasuringFlag measuring{true};
-    MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    MeasurementLoop(master, line, measuring, view, FastTiming()).Run();
 
     EXPECT_EQ(view.Messages(), (Messages{msg::OpenFailed, msg::ReadFailed}));
     const std::string location = "COM6 (" + std::string(dir) + "/x" + escaped + ")";
@@ -156,7 +158,6 @@ TEST(HostileDeviceName, IsShownEscapedInTheFailureDetails)
         EXPECT_EQ(details.rfind(location, 0), 0u) << details;
         EXPECT_EQ(details.find('\x1b'), std::string::npos) << details;
     }
-    ::unsetenv(ComPortEnvironmentName(Port).c_str());
     ::unlink(device.c_str());
     ::rmdir(dir);
 }

@@ -6,7 +6,6 @@
 #include "tests/core/RecordingView.h"
 #include "tests/support/LineSpeed.h"
 #include "tools/sim/ModuleSimulator.h"
-#include "transport/ComPortName.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -40,9 +39,7 @@ protected:
     {
         sim.SetScriptedReadings(Scripted());
         ASSERT_TRUE(sim.Start()) << sim.Error();
-        ::setenv(ComPortEnvironmentName(Port).c_str(), sim.DevicePath().c_str(), 1);
     }
-    void TearDown() override { ::unsetenv(ComPortEnvironmentName(Port).c_str()); }
 
     ModuleSimulator sim{SimulatorOptions{"", static_cast<int>(FastBaud), true}};
     CModBusRtu master;
@@ -50,10 +47,10 @@ protected:
 
 TEST_F(LineSpeed115200, ModbusMasterReadsAtThatSpeed)
 {
-    ASSERT_TRUE(master.OpenPort(Port, FastBaud)) << master.Port().LastError();
+    ASSERT_TRUE(master.OpenPort(sim.DevicePath(), FastBaud)) << master.Port().LastError();
     EXPECT_EQ(master.Port().BaudRate(), FastBaud);
     MeasurementRecord record{};
-    ASSERT_EQ(master.ReadMeasurement(record), 0);
+    ASSERT_TRUE(master.ReadMeasurement(record).Ok());
     const MeasurementValues read = DecodeMeasurement(record);
     EXPECT_EQ(read.voltage, 2301u);
     EXPECT_EQ(read.power, 3450u);
@@ -66,7 +63,7 @@ TEST_F(LineSpeed115200, MeasuringFromThePortSettingsShowsReadings)
     RecordingView view;
     MeasuringFlag measuring{true};
     auto run = std::async(std::launch::async, [&] {
-        return MeasurementLoop(master, PortSettings{Port, FastBaud}, measuring, view).Run();
+        return MeasurementLoop(master, LineSettings{PortName{Port, sim.DevicePath()}, FastBaud}, measuring, view).Run();
     });
     const auto deadline = steady_clock::now() + seconds(5);
     while (view.Gauge(Quantity::Voltage).Calls().empty() && steady_clock::now() < deadline)

@@ -30,7 +30,7 @@ TEST_F(LoopStop, AStopDuringTheReopenPauseEndsAtOnceWithThePortClosed)
 {
     sim.SetFault(Fault{FaultKind::BadCrc, 0, std::nullopt, std::nullopt});
     auto run = std::async(std::launch::async, [&] {
-        return MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+        return MeasurementLoop(master, LineSettings{ModulePort(), 9600}, measuring, view).Run();
     });
     ASSERT_TRUE(WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) == 1; }, EventLimit));
     ASSERT_TRUE(WaitUntil([&] { return !master.Port().IsOpen(); }, EventLimit)) << "closed for the reopen";
@@ -48,7 +48,7 @@ TEST_F(LoopStop, AStopDuringTheTurnPauseEndsAtOnce)
 {
     sim.SetScriptedReadings(ScriptedReading(100, 1));
     auto run = std::async(std::launch::async, [&] {
-        return MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+        return MeasurementLoop(master, LineSettings{ModulePort(), 9600}, measuring, view).Run();
     });
     ASSERT_TRUE(WaitUntil([&] { return !view.Gauge(Quantity::PowerFactor).Calls().empty(); }, EventLimit))
         << "the first reading shown: the pause has begun";

@@ -41,7 +41,7 @@ MeasurementValues Values(uint32_t energy)
 Reading Row(int i)
 {
     const auto when = system_clock::time_point{} + hours(24 * 20000) + milliseconds(500 * i);
-    return i % 5 == 4 ? Reading::Failed(when, "no reply or reply too short")
+    return i % 5 == 4 ? Reading::Failed(when, ExchangeResult::Failed(ExchangeError::NoReply))
                       : Reading::Answered(when, Values(static_cast<uint32_t>(1000 + i)));
 }
 

@@ -34,7 +34,7 @@ double Ms(Time t)
 }
 
 Reading Good(milliseconds at, uint16_t tenths) { return Reading::Answered(T0 + at, Volts(tenths)); }
-Reading Bad(milliseconds at) { return Reading::Failed(T0 + at, "no reply or reply too short"); }
+Reading Bad(milliseconds at) { return Reading::Failed(T0 + at, ExchangeResult::Failed(ExchangeError::NoReply)); }
 
 // The voltage curve as text: values, and "|" where the line lifts.
 std::string Shape(const Curve& curve)

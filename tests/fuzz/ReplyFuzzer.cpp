@@ -82,11 +82,12 @@ constexpr uint8_t Sentinel = 0xA5;
 constexpr std::size_t DataAt = 3;
 
 // A success that the line's bytes do not bear out ends the run.
-void CheckStatus(int status, const GoodReply& good, const uint8_t* line, std::size_t lineBytes)
+void CheckStatus(const ExchangeResult& result, const GoodReply& good, const uint8_t* line, std::size_t lineBytes)
 {
-    if (status < modbus::StatusUnexpectedReply || status > modbus::MaxExceptionCode)
+    // An exception is believed only with a code, and only its own kind carries one.
+    if ((result.error == ExchangeError::Exception) != (result.exceptionCode != 0))
         std::abort();
-    if (status != modbus::StatusOk)
+    if (!result.Ok())
         return;
     if (lineBytes < good.length || line[1] != good.function ||
         !std::equal(good.afterFunction.begin(), good.afterFunction.end(), line + 2) ||
@@ -95,11 +96,11 @@ void CheckStatus(int status, const GoodReply& good, const uint8_t* line, std::si
 }
 
 template <std::size_t N>
-void CheckBlock(int status, const GoodReply& good, const std::array<uint8_t, N>& block, const uint8_t* line,
+void CheckBlock(const ExchangeResult& result, const GoodReply& good, const std::array<uint8_t, N>& block, const uint8_t* line,
                 std::size_t lineBytes)
 {
-    CheckStatus(status, good, line, lineBytes);
-    if (status == modbus::StatusOk) {
+    CheckStatus(result, good, line, lineBytes);
+    if (result.Ok()) {
         if (std::memcmp(block.data(), line + DataAt, N) != 0)
             std::abort();
         return;
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const uint8_t* line = data + 2;
     const std::size_t lineBytes = size - 2;
     FuzzPort port(line, lineBytes, data[1]);
-    RtuExchange<FuzzPort> exchange(port, &NoPause);
+    RtuExchange<FuzzPort> exchange(port, CalibratePause, &NoPause);
 
     switch (operation) {
     case 0: {

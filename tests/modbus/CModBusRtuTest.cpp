@@ -1,5 +1,4 @@
 #include "modbus/CModBusRtu.h"
-#include "transport/ComPortName.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/ReplyFrames.h"
 #include "tests/support/WaitUntil.h"
@@ -14,20 +13,17 @@
 using namespace std::chrono;
 
 namespace {
-constexpr int TestPort = 12;
-
 class ModbusOverPty : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(pty.Valid());
-        ::setenv(ComPortEnvironmentName(TestPort).c_str(), pty.SlavePath().c_str(), 1);
-        ASSERT_TRUE(master.OpenPort(TestPort, 9600)) << master.Port().LastError();
+        ASSERT_TRUE(master.OpenPort(pty.SlavePath(), 9600)) << master.Port().LastError();
     }
-    void TearDown() override { ::unsetenv(ComPortEnvironmentName(TestPort).c_str()); }
 
     // Runs `operation` while the far end takes a request of `requestBytes` and answers `reply`.
-    int Exchange(const std::function<int()>& operation, std::size_t requestBytes, const Bytes& reply)
+    ExchangeResult Exchange(const std::function<ExchangeResult()>& operation, std::size_t requestBytes,
+                            const Bytes& reply)
     {
         auto peer = std::async(std::launch::async, [&] {
             Bytes got = pty.Receive(requestBytes, milliseconds(2000));
@@ -35,9 +31,9 @@ protected:
                 pty.Send(reply);
             return got;
         });
-        const int status = operation();
+        const ExchangeResult result = operation();
         request = peer.get();
-        return status;
+        return result;
     }
 
     PtyPair pty;
@@ -47,7 +43,7 @@ protected:
 
 struct RequestCase {
     const char* name;
-    std::function<int(CModBusRtu&)> operation;
+    std::function<ExchangeResult(CModBusRtu&)> operation;
     Bytes expectedRequest;
     Bytes reply;
 };
@@ -88,10 +84,10 @@ TEST_F(ModbusOverPty, EachOperationSendsItsExactRequestAndAcceptsItsReply)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int status = Exchange([&] { return c.operation(master); }, c.expectedRequest.size(),
-                                    c.reply);
+        const ExchangeResult result = Exchange([&] { return c.operation(master); }, c.expectedRequest.size(),
+                                               c.reply);
         EXPECT_EQ(request, c.expectedRequest);
-        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(result.Ok());
     }
     EXPECT_EQ(Bytes(record.begin(), record.end()), Counting(20));
     EXPECT_EQ(Bytes(params.begin(), params.end()), Counting(14));
@@ -101,11 +97,11 @@ TEST_F(ModbusOverPty, EachOperationSendsItsExactRequestAndAcceptsItsReply)
 TEST_F(ModbusOverPty, CalibrateWaitsThreeSecondsThenReadsTheQueuedReply)
 {
     const auto start = steady_clock::now();
-    const int status = Exchange([&] { return master.Calibrate(); }, 6,
-                                WithCrc({0xF8, 0x41, 0x4B, 0x19}));
+    const ExchangeResult result = Exchange([&] { return master.Calibrate(); }, 6,
+                                           WithCrc({0xF8, 0x41, 0x4B, 0x19}));
     const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
     EXPECT_EQ(request, WithCrc({0xF8, 0x41, 0x4B, 0x19}));
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(result.Ok());
     EXPECT_GE(took, 3000);
     EXPECT_LT(took, 3500);
 }
@@ -113,28 +109,27 @@ TEST_F(ModbusOverPty, CalibrateWaitsThreeSecondsThenReadsTheQueuedReply)
 TEST(ModbusCalibrate, FailedWriteStillPausesThenReportsPortFailure)
 {
     CModBusRtu master;   // never opened: the write fails
+    master.SetCalibratePause(milliseconds(300));
     const auto start = steady_clock::now();
-    EXPECT_EQ(master.Calibrate(), -1);
-    EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - start).count(), 3000);
+    EXPECT_EQ(master.Calibrate(), ExchangeResult::Failed(ExchangeError::PortFailure));
+    EXPECT_GE(duration_cast<milliseconds>(steady_clock::now() - start).count(), 300);
 }
 
 TEST(ModbusOpenPort, MissingDeviceFailsAndLeavesThePortClosed)
 {
-    ::setenv("VEVOZI_COM8", "/dev/does-not-exist-vevozi", 1);
     CModBusRtu master;
-    EXPECT_FALSE(master.OpenPort(8, 9600));
+    EXPECT_FALSE(master.OpenPort("/dev/does-not-exist-vevozi", 9600));
     EXPECT_FALSE(master.Port().IsOpen());
     EXPECT_EQ(master.Port().BaudRate(), 9600);
-    ::unsetenv("VEVOZI_COM8");
 }
 
 TEST_F(ModbusOverPty, SilentModuleIsAMissingReplyAfterTheHeaderTimeoutAlone)
 {
     MeasurementRecord record{};
     const auto start = steady_clock::now();
-    const int status = Exchange([&] { return master.ReadMeasurement(record); }, 8, {});
+    const ExchangeResult result = Exchange([&] { return master.ReadMeasurement(record); }, 8, {});
     const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
-    EXPECT_EQ(status, -2);
+    EXPECT_EQ(result, ExchangeResult::Failed(ExchangeError::NoReply));
     // Header: 1000 + 2 x 20 ms, and no body read after it (that would add 1460 ms).
     EXPECT_GE(took, 1040);
     EXPECT_LT(took, 2000);
@@ -144,9 +139,9 @@ TEST_F(ModbusOverPty, ExceptionToInternalReadLeavesTheBlockUntouched)
 {
     InternalBlock block;
     block.fill(0x5A);
-    const int status = Exchange([&] { return master.ReadInternalParameters(block); }, 10,
-                                WithCrc({0xF8, 0xC3, 0x03}));
-    EXPECT_EQ(status, 3);
+    const ExchangeResult result = Exchange([&] { return master.ReadInternalParameters(block); }, 10,
+                                           WithCrc({0xF8, 0xC3, 0x03}));
+    EXPECT_EQ(result, ExchangeResult::ModuleException(3));
     EXPECT_EQ(Bytes(block.begin(), block.end()), Bytes(44, 0x5A));
 }
 
@@ -160,9 +155,9 @@ TEST_F(ModbusOverPty, LateReplyToAnEarlierRequestIsNotTakenForTheNextOne)
     };
     ASSERT_TRUE(WaitUntil([&] { return waiting() == stale.size(); }, seconds(10))) << "in the port's input";
     MeasurementRecord record{};
-    const int status = Exchange([&] { return master.ReadMeasurement(record); }, 8,
-                                ReadReply(0x04, Counting(20)));
-    EXPECT_EQ(status, 0);
+    const ExchangeResult result = Exchange([&] { return master.ReadMeasurement(record); }, 8,
+                                           ReadReply(0x04, Counting(20)));
+    EXPECT_TRUE(result.Ok());
     EXPECT_EQ(Bytes(record.begin(), record.end()), Counting(20));
 }
 
@@ -170,6 +165,6 @@ TEST_F(ModbusOverPty, ClosedPortFailsWithoutReading)
 {
     master.Port().Close();
     MeasurementRecord record{};
-    EXPECT_EQ(master.ReadMeasurement(record), -1);
-    EXPECT_EQ(master.ResetEnergy(), -1);
+    EXPECT_EQ(master.ReadMeasurement(record), ExchangeResult::Failed(ExchangeError::PortFailure));
+    EXPECT_EQ(master.ResetEnergy(), ExchangeResult::Failed(ExchangeError::PortFailure));
 }

@@ -1,12 +1,12 @@
 // The reply check over a real line: each of the module's operations gets every reply of
 // tests/support/ReplyFrames.h from a scripted far end on a pseudo-terminal and must give that
-// reply's status, filling the caller's block only from a good reply. Then the failed transfers,
+// reply's result, filling the caller's block only from a good reply. Then the failed transfers,
 // which a line cannot be made to produce at will, on a port that fails where it is told to.
 #include "modbus/RtuExchange.h"
+#include "tests/support/FastTiming.h"
 #include "tests/support/PortOnPty.h"
 #include "tests/support/ReplyFrames.h"
 #include "transport/CSerial.h"
-#include "transport/ComPortName.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -19,7 +19,6 @@ using namespace std::chrono;
 using namespace modbus;
 
 namespace {
-constexpr int TestPort = 13;
 constexpr uint8_t Sentinel = 0xEE;
 constexpr std::size_t DataAt = 3;   // after address, function and byte count
 
@@ -28,17 +27,17 @@ void NoPause(milliseconds) {}
 // Runs one operation; a read hands back the caller's block as the operation left it (filled
 // with Sentinel before), writes and commands leave `block` empty.
 template <typename Exchange>
-using Runner = std::function<int(Exchange&, Bytes& block)>;
+using Runner = std::function<ExchangeResult(Exchange&, Bytes& block)>;
 
 template <typename Exchange, typename Block>
-Runner<Exchange> IntoBlock(int (Exchange::*read)(Block&))
+Runner<Exchange> IntoBlock(ExchangeResult (Exchange::*read)(Block&))
 {
     return [read](Exchange& exchange, Bytes& block) {
         Block b;
         b.fill(Sentinel);
-        const int status = (exchange.*read)(b);
+        const ExchangeResult result = (exchange.*read)(b);
         block.assign(b.begin(), b.end());
-        return status;
+        return result;
     };
 }
 
@@ -58,9 +57,17 @@ struct Operation {
 
 void PrintTo(const Operation& op, std::ostream* os) { *os << op.name; }
 
-class ReplyCheck : public PortOnPty<TestPort, ::testing::TestWithParam<Operation>> {};
+// At a fraction of real time: a missing or short reply waits out the port's time-outs.
+class ReplyCheck : public PortOnPty<::testing::TestWithParam<Operation>> {
+protected:
+    void SetUp() override
+    {
+        PortOnPty::SetUp();
+        port.SetTimeouts(FastTiming().port);
+    }
+};
 
-TEST_P(ReplyCheck, GivesEachReplyItsStatusAndBelievesOnlyAGoodOne)
+TEST_P(ReplyCheck, GivesEachReplyItsResultAndBelievesOnlyAGoodOne)
 {
     const Operation& op = GetParam();
     for (const ReplyCase& c : ReplyCases(op.function)) {
@@ -70,12 +77,12 @@ TEST_P(ReplyCheck, GivesEachReplyItsStatusAndBelievesOnlyAGoodOne)
             pty.Send(c.reply);
             return request;
         });
-        LineExchange exchange(port, &NoPause);
+        LineExchange exchange(port, CalibratePause, &NoPause);
         Bytes block;
-        const int status = op.run(exchange, block);
+        const ExchangeResult result = op.run(exchange, block);
         EXPECT_EQ(peer.get().size(), op.requestBytes);
-        EXPECT_EQ(status, c.status);
-        if (c.status == StatusOk && !block.empty())
+        EXPECT_EQ(result, c.result);
+        if (c.result.Ok() && !block.empty())
             EXPECT_EQ(block, DataOf(c.reply));
         else
             EXPECT_EQ(block, Bytes(block.size(), Sentinel)) << "block changed by a reply not believed";
@@ -143,10 +150,10 @@ TEST(ReplyCheckTransfers, AFailedTransferAtAnyStepIsAPortFailure)
     for (const TransferFailure& c : cases) {
         SCOPED_TRACE(c.name);
         FailingPort port(c.reply, c.writeFails, c.failingRead);
-        RtuExchange<FailingPort> exchange(port, &NoPause);
+        RtuExchange<FailingPort> exchange(port, CalibratePause, &NoPause);
         MeasurementRecord record;
         record.fill(Sentinel);
-        EXPECT_EQ(exchange.ReadMeasurement(record), StatusPortFailure);
+        EXPECT_EQ(exchange.ReadMeasurement(record), ExchangeResult::Failed(ExchangeError::PortFailure));
         EXPECT_EQ(Bytes(record.begin(), record.end()), Bytes(record.size(), Sentinel));
     }
 }

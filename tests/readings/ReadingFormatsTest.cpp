@@ -59,9 +59,9 @@ TEST_P(FixedUnitRow, CsvParsesBackInFixedUnits)
     ASSERT_TRUE(records.has_value()) << text;
     ASSERT_EQ(records->size(), 2u);
     EXPECT_EQ(records->at(0), (CsvRecord{"time", "voltage_v", "current_a", "power_w", "energy_wh",
-                                         "frequency_hz", "power_factor", "alarm", "error"}));
+                                         "frequency_hz", "power_factor", "alarm", "error", "error_kind"}));
     EXPECT_EQ(records->at(1), (CsvRecord{"2024-05-01T10:34:56.789Z", "230.1", "70.196", c.powerW, c.energyWh,
-                                         "50.0", "0.98", c.alarm, ""}));
+                                         "50.0", "0.98", c.alarm, "", ""}));
 }
 
 TEST_P(FixedUnitRow, JsonParsesBackAsNumbersInFixedUnits)
@@ -110,21 +110,28 @@ TEST(FixedDecimal, PadsTheFractionAndNeverRounds)
 // Error words as a failed read may carry them, including what CSV and JSON must escape.
 class FailedRow : public ::testing::TestWithParam<std::string> {};
 
+Reading FailedWith(const std::string& words)
+{
+    return Reading{When, std::nullopt, words, ExchangeError::CrcMismatch};
+}
+
 TEST_P(FailedRow, CsvKeepsTheColumnsWithTheValuesEmpty)
 {
-    const auto records = ParseStrictCsv(FormatReadingCsv(Reading::Failed(When, GetParam())));
+    const auto records = ParseStrictCsv(FormatReadingCsv(FailedWith(GetParam())));
     ASSERT_TRUE(records.has_value());
     ASSERT_EQ(records->size(), 1u);
-    EXPECT_EQ(records->at(0), (CsvRecord{"2024-05-01T10:34:56.789Z", "", "", "", "", "", "", "", GetParam()}));
+    EXPECT_EQ(records->at(0),
+              (CsvRecord{"2024-05-01T10:34:56.789Z", "", "", "", "", "", "", "", GetParam(), "crc"}));
 }
 
 TEST_P(FailedRow, JsonCarriesOnlyTheTimeAndTheError)
 {
-    const std::string line = FormatReadingJson(Reading::Failed(When, GetParam()));
+    const std::string line = FormatReadingJson(FailedWith(GetParam()));
     EXPECT_EQ(line.find('\n'), std::string::npos);
     const QJsonObject o = ParsedJson(line);
-    EXPECT_EQ(o.keys(), (QStringList{"error", "time"}));
+    EXPECT_EQ(o.keys(), (QStringList{"error", "error_kind", "time"}));
     EXPECT_EQ(o["error"].toString().toStdString(), GetParam());
+    EXPECT_EQ(o["error_kind"].toString().toStdString(), "crc");
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, FailedRow,

@@ -2,7 +2,7 @@
 
 #include "modbus/Crc16.h"
 #include "modbus/ModbusProtocol.h"
-#include "modbus/ModbusStatus.h"
+#include "modbus/ExchangeResult.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,6 +69,12 @@ Bytes ParameterData()
     return data;
 }
 
+const ExchangeResult Ok{};
+const ExchangeResult Unexpected = ExchangeResult::Failed(ExchangeError::UnexpectedReply);
+const ExchangeResult Crc = ExchangeResult::Failed(ExchangeError::CrcMismatch);
+const ExchangeResult Short = ExchangeResult::Failed(ExchangeError::ShortReply);
+const ExchangeResult NoReply = ExchangeResult::Failed(ExchangeError::NoReply);
+
 std::string Hex(uint8_t byte)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -78,24 +84,24 @@ std::string Hex(uint8_t byte)
 void AddReadCases(std::vector<ReplyCase>& cases, uint8_t function, const Bytes& good)
 {
     const uint8_t count = good[ByteCountAt];
-    cases.push_back({"byte count 0", WithCrc({RequestAddress, function, 0}), StatusUnexpectedReply});
+    cases.push_back({"byte count 0", WithCrc({RequestAddress, function, 0}), Unexpected});
     cases.push_back({"byte count 4 with its 4 bytes", WithCrc({RequestAddress, function, 4, 1, 2, 3, 4}),
-                     StatusUnexpectedReply});
+                     Unexpected});
     cases.push_back({"byte count one more than asked, data as asked",
-                     Resigned(good, ByteCountAt, [](uint8_t c) { return c + 1; }), StatusUnexpectedReply});
+                     Resigned(good, ByteCountAt, [](uint8_t c) { return c + 1; }), Unexpected});
     cases.push_back({"byte count 0xFF, data as asked",
-                     Resigned(good, ByteCountAt, [](uint8_t) { return 0xFF; }), StatusUnexpectedReply});
+                     Resigned(good, ByteCountAt, [](uint8_t) { return 0xFF; }), Unexpected});
     Bytes flipped = good;
     flipped[ByteCountAt + count] ^= 0x10;   // the last data byte
-    cases.push_back({"one flipped bit in the data", flipped, StatusCrcMismatch});
+    cases.push_back({"one flipped bit in the data", flipped, Crc});
 }
 
 void AddWriteCases(std::vector<ReplyCase>& cases, const Bytes& good)
 {
     cases.push_back({"echo with another start",
-                     Resigned(good, EchoAt + 1, [](uint8_t b) { return b ^ 0x01; }), StatusUnexpectedReply});
+                     Resigned(good, EchoAt + 1, [](uint8_t b) { return b ^ 0x01; }), Unexpected});
     cases.push_back({"echo with another count",
-                     Resigned(good, EchoAt + 3, [](uint8_t b) { return b + 1; }), StatusUnexpectedReply});
+                     Resigned(good, EchoAt + 3, [](uint8_t b) { return b + 1; }), Unexpected});
 }
 
 void AddCommandCases(std::vector<ReplyCase>& cases, uint8_t function, const Bytes& good)
@@ -103,13 +109,18 @@ void AddCommandCases(std::vector<ReplyCase>& cases, uint8_t function, const Byte
     if (function != FnCalibrate)
         return;   // the energy reset echoes nothing but its function code
     cases.push_back({"echo with another key",
-                     Resigned(good, EchoAt + 1, [](uint8_t b) { return b ^ 0x01; }), StatusUnexpectedReply});
+                     Resigned(good, EchoAt + 1, [](uint8_t b) { return b ^ 0x01; }), Unexpected});
 }
 } // namespace
 
 void PrintTo(const ReplyCase& c, std::ostream* os)
 {
     *os << c.name;
+}
+
+void PrintTo(const ExchangeResult& r, std::ostream* os)
+{
+    *os << ModbusStatusText(r) << " (" << (r.Ok() ? "ok" : ErrorKindName(r.error)) << ")";
 }
 
 std::string TestNameOf(const ReplyCase& c)
@@ -174,34 +185,34 @@ std::vector<ReplyCase> ReplyCases(uint8_t function)
     const uint8_t exception = function | ExceptionFlag;
     const uint8_t other = OtherFunction(function);
     std::vector<ReplyCase> cases = {
-        {"the good reply", good, StatusOk},
+        {"the good reply", good, Ok},
         {"the good reply from another address", Resigned(good, 0, [](uint8_t) { return OtherAddress; }),
-         StatusOk},
+         Ok},
         {"function " + Hex(other) + " instead, valid CRC", Resigned(good, FunctionAt, [&](uint8_t) { return other; }),
-         StatusUnexpectedReply},
+         Unexpected},
         {"function 0x80 instead, valid CRC", Resigned(good, FunctionAt, [](uint8_t) { return ExceptionFlag; }),
-         StatusUnexpectedReply},
-        {"the answer to another request", AnswerToAnotherRequest(function), StatusUnexpectedReply},
-        {"exception 2", WithCrc({RequestAddress, exception, RefusalCode}), RefusalCode},
-        {"exception 2 with a wrong CRC", {RequestAddress, exception, RefusalCode, 0x00, 0x00}, StatusCrcMismatch},
+         Unexpected},
+        {"the answer to another request", AnswerToAnotherRequest(function), Unexpected},
+        {"exception 2", WithCrc({RequestAddress, exception, RefusalCode}), ExchangeResult::ModuleException(RefusalCode)},
+        {"exception 2 with a wrong CRC", {RequestAddress, exception, RefusalCode, 0x00, 0x00}, Crc},
         {"exception of another function", WithCrc({RequestAddress, static_cast<uint8_t>(other | ExceptionFlag),
                                                    RefusalCode}),
-         StatusUnexpectedReply},
-        {"exception code 0", WithCrc({RequestAddress, exception, 0}), StatusUnexpectedReply},
-        {"exception without its CRC", {RequestAddress, exception, RefusalCode}, StatusShortReply},
-        {"exception header only", {RequestAddress, exception}, StatusShortReply},
-        {"noise before the reply", Concat({0x00, 0x00, 0x00}, good), StatusUnexpectedReply},
-        {"line noise", {0x3C, 0xA7, 0x5E, 0x19, 0xD2, 0x6B, 0x81, 0xF0, 0x27, 0x4D}, StatusUnexpectedReply},
-        {"header only", {RequestAddress, function}, StatusShortReply},
-        {"one header byte", {RequestAddress}, StatusShortReply},
-        {"nothing", {}, StatusShortReply},
-        {"one byte short", Bytes(good.begin(), good.end() - 1), StatusShortReply},
+         Unexpected},
+        {"exception code 0", WithCrc({RequestAddress, exception, 0}), Unexpected},
+        {"exception without its CRC", {RequestAddress, exception, RefusalCode}, Short},
+        {"exception header only", {RequestAddress, exception}, Short},
+        {"noise before the reply", Concat({0x00, 0x00, 0x00}, good), Unexpected},
+        {"line noise", {0x3C, 0xA7, 0x5E, 0x19, 0xD2, 0x6B, 0x81, 0xF0, 0x27, 0x4D}, Unexpected},
+        {"header only", {RequestAddress, function}, Short},
+        {"one header byte", {RequestAddress}, Short},
+        {"nothing", {}, NoReply},
+        {"one byte short", Bytes(good.begin(), good.end() - 1), Short},
         {"one flipped bit in the CRC", [&] {
              Bytes b = good;
              b.back() ^= 0x01;
              return b;
          }(),
-         StatusCrcMismatch},
+         Crc},
     };
     if (IsRead(function))
         AddReadCases(cases, function, good);
@@ -215,7 +226,7 @@ std::vector<ReplyCase> ReplyCases(uint8_t function)
 std::vector<ReplyCase> WrongReplies(uint8_t function)
 {
     std::vector<ReplyCase> cases = ReplyCases(function);
-    cases.erase(std::remove_if(cases.begin(), cases.end(), [](const ReplyCase& c) { return c.status == StatusOk; }),
+    cases.erase(std::remove_if(cases.begin(), cases.end(), [](const ReplyCase& c) { return c.result.Ok(); }),
                 cases.end());
     return cases;
 }

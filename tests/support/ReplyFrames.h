@@ -1,9 +1,11 @@
 #pragma once
 // What may come back on the line for each of the module's functions: its one good reply, and
-// every way a reply can be wrong that the reply check tells apart, each row with the status
-// the check gives it (modbus/ModbusStatus.h). Frames that are wrong on purpose carry a valid
+// every way a reply can be wrong that the reply check tells apart, each row with the result
+// the check gives it (modbus/ExchangeResult.h). Frames that are wrong on purpose carry a valid
 // CRC unless the row says otherwise, so that only the check under test can catch them.
-// Shared by the link tests (statuses) and the hostile-peer tests (nothing believed).
+// Shared by the link tests (results) and the hostile-peer tests (nothing believed).
+#include "modbus/ExchangeResult.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -29,10 +31,12 @@ Bytes AnswerToAnotherRequest(uint8_t function);
 struct ReplyCase {
     std::string name;
     Bytes reply;
-    int status;
+    ExchangeResult result;
 };
 // Its name, for a test's output.
 void PrintTo(const ReplyCase& c, std::ostream* os);
+// "no reply or reply too short (no_reply)", for a test's output.
+void PrintTo(const ExchangeResult& r, std::ostream* os);
 // Its name as a test name: "byte count 0" -> "ByteCount0".
 std::string TestNameOf(const ReplyCase& c);
 

@@ -1,5 +1,6 @@
 #pragma once
-// A simulated module for one test, reachable as COM<Port>. It is published under a link in a
+// A simulated module for one test, reachable as COM<Port> (VEVOZI_COM<Port> names its link,
+// for the window, which turns COM numbers into paths) or by its PortName. It is published under a link in a
 // folder of the test's own, and the host opens the link: once the module is unplugged or
 // stopped the link is gone, so a reopen fails as it would for an unplugged adapter, instead of
 // reaching the pseudo-terminal that another program has meanwhile been given under the same
@@ -25,6 +26,8 @@ protected:
 
     // "VEVOZI_COM<port>=<the module's link>", for a program run as a process of its own.
     std::string ComVariable(int port = Port) const;
+    // COM<Port> leading to the module's link.
+    PortName ModulePort() const { return PortName{Port, sim.DevicePath()}; }
 
     TempDirectory folder;   // before sim: the link lives in it
     ModuleSimulator sim;

@@ -1,7 +1,7 @@
 // vevozi-read against a hostile far end: every wrong reply to the measurement read, played
 // over a pseudo-terminal. A one-shot read prints no value, says why and exits 1.
 #include "modbus/ModbusProtocol.h"
-#include "modbus/ModbusStatus.h"
+#include "modbus/ExchangeResult.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/ChildProcess.h"
 
@@ -24,7 +24,7 @@ TEST_P(ReaderHostilePeer, PrintsNoValueAndExitsOne)
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.exitCode, ExitFailed);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("Failed to read! " + ModbusStatusText(GetParam().status)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Failed to read! " + ModbusStatusText(GetParam().result)), std::string::npos) << run.err;
     EXPECT_EQ(peer.Requests(modbus::FnReadInput), 1u);
 }
 

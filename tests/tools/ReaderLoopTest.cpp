@@ -6,9 +6,9 @@
 #include "reader/RunStatistics.h"
 #include "reader/SlotSchedule.h"
 #include "platform/UniqueFd.h"
-#include "transport/ComPortName.h"
 
 #include <csignal>
+#include <optional>
 #include <cstdlib>
 #include <thread>
 #include <fcntl.h>
@@ -198,10 +198,9 @@ protected:
     {
         HostLineFixture::SetUp();
         host.reset();
-        ::setenv(ComPortEnvironmentName(Port).c_str(), sim.DevicePath().c_str(), 1);
-        ASSERT_TRUE(line.Open());
+        line.emplace(modbus, PortName{Port, sim.DevicePath()}, 9600);
+        ASSERT_TRUE(line->Open());
     }
-    void TearDown() override { ::unsetenv(ComPortEnvironmentName(Port).c_str()); }
 
     ReadingRun MakeRun(std::vector<ReadingSink*> sinks)
     {
@@ -209,11 +208,11 @@ protected:
             std::this_thread::sleep_until(until);   // the slot's start, not a synchronisation
             return false;
         };
-        return ReadingRun(line, std::move(sinks), waitUntil, [this](const std::string& text) { reports.push_back(text); });
+        return ReadingRun(*line, std::move(sinks), waitUntil, [this](const std::string& text) { reports.push_back(text); });
     }
 
     CModBusRtu modbus;
-    MeterLine line{modbus, Port, 9600};
+    std::optional<MeterLine> line;   // once the module has its link
     std::vector<std::string> reports;
 };
 

@@ -88,8 +88,9 @@ TEST_F(ReaderToBroker, PublishesAFailedReadAsItsError)
     ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, 2), Within));
     const std::vector<std::string> payloads = dashboard.Payloads(StateTopic);
     const QJsonObject failed = ParseObject(payloads.at(0));
-    EXPECT_EQ(failed.keys(), (QStringList{"error", "time"}));
+    EXPECT_EQ(failed.keys(), (QStringList{"error", "error_kind", "time"}));
     EXPECT_EQ(failed.value("error").toString(), "CRC mismatch");
+    EXPECT_EQ(failed.value("error_kind").toString(), "crc");
     EXPECT_EQ(ParseObject(payloads.at(1)).value("voltage_v").toDouble(), 230.1) << "the next read is answered";
     EXPECT_EQ(payloads, LinesOf(run.out));
 }

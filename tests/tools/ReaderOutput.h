@@ -33,7 +33,7 @@ inline bool IsIsoUtcTime(const std::string& t)
 }
 
 inline const CsvRecord CsvHeader{"time", "voltage_v", "current_a", "power_w", "energy_wh",
-                          "frequency_hz", "power_factor", "alarm", "error"};
+                          "frequency_hz", "power_factor", "alarm", "error", "error_kind"};
 
 inline std::vector<CsvRecord> CsvOf(const std::string& text)
 {

@@ -41,7 +41,7 @@ TEST_F(ReaderProgram, WritesCsvRowsForEveryRead)
     for (const CsvRecord& row : rows) {
         EXPECT_TRUE(IsIsoUtcTime(row.at(0))) << row.at(0);
         EXPECT_EQ(CsvRecord(row.begin() + 1, row.end()),
-                  (CsvRecord{"230.1", "70.196", "1234.5", "123456", "50.0", "0.98", "false", ""}));
+                  (CsvRecord{"230.1", "70.196", "1234.5", "123456", "50.0", "0.98", "false", "", ""}));
     }
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 3u);
     EXPECT_EQ(SummaryOf(run.err).rfind("vevozi-read: 3 reads, 3 answered, 0 failed (0.0 % loss), longest outage 0.0 s, ", 0),

@@ -21,9 +21,10 @@ const std::string Bash = "/bin/bash";
 std::vector<std::string> ErrorsOf(const std::vector<CsvRecord>& rows)
 {
     std::vector<std::string> errors;
+    constexpr std::size_t ErrorColumn = 8;   // after the time, the six values and the alarm
     for (const CsvRecord& row : rows)
-        if (!row.back().empty())
-            errors.push_back(row.back());
+        if (!row.at(ErrorColumn).empty())
+            errors.push_back(row.at(ErrorColumn));
     return errors;
 }
 
@@ -100,7 +101,7 @@ TEST(ReaderUnplugged, PicksTheAdapterUpAgainWhenItComesBack)
     ASSERT_TRUE(reader.WaitForOutputCount(",230.1,", 2, RunWithin)) << reader.OutputSoFar();
 
     adapter.Stop();   // gone, link and all, as an unplugged adapter's device node
-    ASSERT_TRUE(reader.WaitForOutputCount(",port failure\n", 3, RunWithin)) << reader.OutputSoFar();
+    ASSERT_TRUE(reader.WaitForOutputCount(",port failure,port\n", 3, RunWithin)) << reader.OutputSoFar();
     const std::size_t answeredBefore = Count(reader.OutputSoFar(), ",230.1,");
     ASSERT_TRUE(adapter.Start()) << adapter.Error();   // plugged back in, on the same name
     ASSERT_TRUE(reader.WaitForOutputCount(",230.1,", answeredBefore + 2, RunWithin)) << reader.OutputSoFar();

@@ -73,17 +73,18 @@ TEST(OutputRow, TextSeparatesReadingsAndLeavesFailedReadsToStderr)
     EXPECT_EQ(OutputPreamble(OutputFormat::Text), "");
     EXPECT_EQ(OutputRow(OutputFormat::Text, answered, true), seven);
     EXPECT_EQ(OutputRow(OutputFormat::Text, answered, false), "\n" + seven);
-    EXPECT_EQ(OutputRow(OutputFormat::Text, Reading::Failed(When, "CRC mismatch"), false), "");
+    const Reading failed = Reading::Failed(When, ExchangeResult::Failed(ExchangeError::CrcMismatch));
+    EXPECT_EQ(OutputRow(OutputFormat::Text, failed, false), "");
 }
 
 TEST(OutputRow, MachineFormatsWriteEveryReadOnItsOwnLine)
 {
-    const Reading failed = Reading::Failed(When, "CRC mismatch");
+    const Reading failed = Reading::Failed(When, ExchangeResult::Failed(ExchangeError::CrcMismatch));
     EXPECT_EQ(OutputPreamble(OutputFormat::Csv),
-              "time,voltage_v,current_a,power_w,energy_wh,frequency_hz,power_factor,alarm,error\n");
-    EXPECT_EQ(OutputRow(OutputFormat::Csv, failed, true), "2024-05-01T10:34:56.789Z,,,,,,,,CRC mismatch\n");
+              "time,voltage_v,current_a,power_w,energy_wh,frequency_hz,power_factor,alarm,error,error_kind\n");
+    EXPECT_EQ(OutputRow(OutputFormat::Csv, failed, true), "2024-05-01T10:34:56.789Z,,,,,,,,CRC mismatch,crc\n");
     EXPECT_EQ(OutputPreamble(OutputFormat::Json), "");
     EXPECT_EQ(OutputRow(OutputFormat::Json, failed, true),
-              "{\"time\":\"2024-05-01T10:34:56.789Z\",\"error\":\"CRC mismatch\"}\n");
+              "{\"time\":\"2024-05-01T10:34:56.789Z\",\"error\":\"CRC mismatch\",\"error_kind\":\"crc\"}\n");
 }
 } // namespace

@@ -27,15 +27,13 @@ class SimulatorLine : public HostLineFixture {};
 TEST_F(SimulatorLine, AnswersTheMasterAfterEveryReopen)
 {
     host.reset();
-    ::setenv(ComPortEnvironmentName(TestPort).c_str(), sim.DevicePath().c_str(), 1);
     for (int round = 0; round < 5; ++round) {
         CModBusRtu master;
-        ASSERT_TRUE(master.OpenPort(TestPort, 9600)) << "round " << round << ": " << master.Port().LastError();
+        ASSERT_TRUE(master.OpenPort(sim.DevicePath(), 9600)) << "round " << round << ": " << master.Port().LastError();
         MeasurementRecord record{};
-        ASSERT_EQ(master.ReadMeasurement(record), modbus::StatusOk) << "round " << round;
+        ASSERT_TRUE(master.ReadMeasurement(record).Ok()) << "round " << round;
         EXPECT_EQ(DecodeMeasurement(record).current, 70196u);
     }
-    ::unsetenv(ComPortEnvironmentName(TestPort).c_str());
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 5u);
 }
 

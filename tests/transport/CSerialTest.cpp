@@ -1,5 +1,4 @@
 #include "transport/CSerial.h"
-#include "transport/ComPortName.h"
 #include "tests/support/PortOnPty.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/WaitUntil.h"
@@ -30,7 +29,6 @@ using namespace std::chrono;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-constexpr int TestPort = 11;
 
 // The bytes in a terminal's input queue.
 int BytesWaiting(int fd)
@@ -49,7 +47,7 @@ bool InPoll(pid_t tid)
     return number == SYS_poll || number == SYS_ppoll;
 }
 
-class SerialOverPty : public PortOnPty<TestPort> {
+class SerialOverPty : public PortOnPty<> {
 protected:
     // Times one Read of `count` bytes.
     milliseconds TimedRead(unsigned count, Bytes& out, bool& ok)
@@ -67,27 +65,23 @@ protected:
 
 TEST(CSerialOpen, MissingDeviceFailsWithOpenComAndStaysClosed)
 {
-    ::setenv("VEVOZI_COM9", "/dev/does-not-exist-vevozi", 1);
     CSerial port;
-    port.SetPortNumber(9);
+    port.SetDevicePath("/dev/does-not-exist-vevozi");
     EXPECT_FALSE(port.Open());
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.LastError(),
               "'OpenCom' failed with the following error: No such file or directory");
-    ::unsetenv("VEVOZI_COM9");
 }
 
 TEST(CSerialOpen, UnsupportedBaudRateFailsWithSetCommState)
 {
     PtyPair pty;
-    ::setenv("VEVOZI_COM10", pty.SlavePath().c_str(), 1);
     CSerial port;
-    port.SetPortNumber(10);
+    port.SetDevicePath(pty.SlavePath());
     port.SetBaudRate(12345);
     EXPECT_FALSE(port.Open());
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.LastError(), "'SetCommState' failed with the following error: Invalid argument");
-    ::unsetenv("VEVOZI_COM10");
 }
 
 TEST_F(SerialOverPty, PortHeldByAnotherProgramFailsOpenCom)
@@ -98,7 +92,7 @@ TEST_F(SerialOverPty, PortHeldByAnotherProgramFailsOpenCom)
     const pid_t child = ::fork();
     if (child == 0) {
         CSerial holder;
-        holder.SetPortNumber(TestPort);
+        holder.SetDevicePath(pty.SlavePath());
         holder.SetBaudRate(9600);
         const char state = holder.Open() ? 'y' : 'n';
         (void)!::write(ready[1], &state, 1);

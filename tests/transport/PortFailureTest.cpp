@@ -41,16 +41,14 @@ TEST(PortErrorKindOf, TranslatesEachErrnoOnce)
         EXPECT_EQ(PortErrorKindOf(c.errnoValue), c.kind) << c.name;
 }
 
-// A port on COM14 that leads to `path`.
+// A port that opens `path`.
 class PortAt {
 public:
     explicit PortAt(const std::string& path)
     {
-        ::setenv(ComPortEnvironmentName(TestPort).c_str(), path.c_str(), 1);
-        port.SetPortNumber(TestPort);
+        port.SetDevicePath(path);
         port.SetBaudRate(9600);
     }
-    ~PortAt() { ::unsetenv(ComPortEnvironmentName(TestPort).c_str()); }
     CSerial port;
 };
 
@@ -170,8 +168,9 @@ TEST(PortFailureHint, IsChosenFromTheKindAloneNeverFromTheText)
     for (const HintCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         const PortError failure{c.kind, 0, "'OpenCom' failed with the following error: Keine Berechtigung"};
-        const std::string hint = PortFailureHint(c.kind, 3);
-        const std::string described = DescribePortFailure(3, failure);
+        const PortName com3{3, "/dev/ttyUSB2"};
+        const std::string hint = PortFailureHint(c.kind, com3);
+        const std::string described = DescribePortFailure(com3, failure);
         EXPECT_EQ(described.rfind("COM3 (", 0), 0u) << described;
         EXPECT_NE(described.find("): 'OpenCom' failed with the following error: Keine Berechtigung"),
                   std::string::npos) << described;
@@ -222,8 +221,6 @@ TEST(PrintableDeviceName, EscapesWhatCouldSteerATerminalAndKeepsEveryScript)
 
 TEST(PortLocation, ShowsTheDeviceEscaped)
 {
-    ::setenv(ComPortEnvironmentName(TestPort).c_str(), "/tmp/x\x1b[31mred", 1);
-    EXPECT_EQ(PortLocation(TestPort), "COM14 (/tmp/x\\x1B[31mred)");
-    ::unsetenv(ComPortEnvironmentName(TestPort).c_str());
+    EXPECT_EQ(PortLocation(PortName{TestPort, "/tmp/x\x1b[31mred"}), "COM14 (/tmp/x\\x1B[31mred)");
 }
 } // namespace

@@ -84,7 +84,7 @@ int Scan(const ReaderSettings& settings)
     bool answered = false;
     std::string lines;
     for (const ProbeResult& result : ScanDevices(devices, settings.baudRate)) {
-        answered = answered || result.status == modbus::StatusOk;
+        answered = answered || result.result.Ok();
         lines += FormatProbeResult(result) + '\n';
     }
     return ToStdout(lines, answered ? EXIT_SUCCESS : ExitFailed);
@@ -110,9 +110,6 @@ int ExitStatus(const RunOutcome& outcome, const RunStatistics& statistics, const
 
 int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
 {
-    // A device path reaches the port through the same COM rule the window uses.
-    if (!settings.device.empty())
-        ::setenv(ComPortEnvironmentName(settings.port).c_str(), settings.device.c_str(), 1);
     CModBusRtu modbus;
     FrameTrace trace([](const TracedFrame& frame) { ToStderr(FormatTraceLine(frame)); });
     if (settings.trace)
@@ -126,9 +123,9 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
         }
         mqttSink.emplace(setup.options, [](const std::string& line) { ToStderr(ProgramPrefix + line); });
     }
-    MeterLine line(modbus, settings.port, settings.baudRate);
+    MeterLine line(modbus, ReaderPort(settings), settings.baudRate);
     if (!line.Open()) {
-        ToStderr("Failed to open COM-Port! " + DescribePortFailure(settings.port, line.OpenFailure()));
+        ToStderr("Failed to open COM-Port! " + DescribePortFailure(line.Port(), line.OpenFailure()));
         return ExitFailed;
     }
 
