@@ -45,6 +45,11 @@ public:
 
     // How long the module calibrates before it answers (3 s); call while no exchange runs.
     void SetCalibratePause(std::chrono::milliseconds pause) { calibratePause_ = pause; }
+    // The module every request goes to from now on: modbus::RequestAddress (the default) for the
+    // one module on the line, else 1..247 on a bus, whose replies must then come from it.
+    // Call while no exchange runs.
+    void SetAddress(uint8_t address) { address_ = address; }
+    uint8_t Address() const { return address_; }
 
     // Every frame from now on goes to `trace` (nullptr: none). Call while no exchange runs.
     void SetTrace(FrameTrace* trace);
@@ -55,11 +60,15 @@ public:
     CSerial& Port() { return port_; }
 
 private:
-    modbus::RtuExchange<CSerial> Exchange() { return modbus::RtuExchange<CSerial>(port_, calibratePause_); }
+    modbus::RtuExchange<CSerial> Exchange()
+    {
+        return modbus::RtuExchange<CSerial>(port_, calibratePause_, &modbus::SleepFor, address_);
+    }
     ExchangeResult Traced(const ExchangeResult& result);
 
     CSerial port_;
     std::chrono::milliseconds calibratePause_ = modbus::CalibratePause;
+    uint8_t address_ = modbus::RequestAddress;
     FrameTrace* trace_ = nullptr;
     std::chrono::steady_clock::time_point exchangeEnd_;
 };

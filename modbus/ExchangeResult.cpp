@@ -9,6 +9,7 @@ std::string ModbusStatusText(const ExchangeResult& result)
     case ExchangeError::ShortReply: return "no reply or reply too short";
     case ExchangeError::CrcMismatch: return "CRC mismatch";
     case ExchangeError::UnexpectedReply: return "unexpected reply";
+    case ExchangeError::OtherAddress: return "reply from another address";
     case ExchangeError::Exception: break;
     }
     return "module exception code " + std::to_string(result.exceptionCode);
@@ -23,6 +24,7 @@ std::string ReplyOutcomeText(const ExchangeResult& result)
     case ExchangeError::ShortReply: return "short";
     case ExchangeError::CrcMismatch: return "CRC";
     case ExchangeError::UnexpectedReply: return "unexpected reply";
+    case ExchangeError::OtherAddress: return "other address";
     case ExchangeError::Exception: break;
     }
     return "exception " + std::to_string(result.exceptionCode);
@@ -37,6 +39,7 @@ const char* ErrorKindName(ExchangeError error)
     case ExchangeError::ShortReply: return "short_reply";
     case ExchangeError::CrcMismatch: return "crc";
     case ExchangeError::UnexpectedReply: return "unexpected_reply";
+    case ExchangeError::OtherAddress: return "other_address";
     case ExchangeError::Exception: return "exception";
     }
     return "";

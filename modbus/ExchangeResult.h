@@ -13,6 +13,7 @@ enum class ExchangeError {
     ShortReply,        // fewer bytes than the reply needs
     CrcMismatch,       // the bytes are all there but their CRC is wrong
     UnexpectedReply,   // a whole reply, but not an answer to this request
+    OtherAddress,      // a reply from another module than the one asked (crosstalk on a bus)
     Exception,         // the module refused, with an exception code
 };
 
@@ -37,5 +38,5 @@ std::string ModbusStatusText(const ExchangeResult& result);
 // "no reply" (nothing came), "short", "CRC", "unexpected reply", "port failure".
 std::string ReplyOutcomeText(const ExchangeResult& result);
 // The kind as one stable word for machines (CSV, JSON, metrics): "port", "no_reply",
-// "short_reply", "crc", "unexpected_reply", "exception"; empty for None.
+// "short_reply", "crc", "unexpected_reply", "other_address", "exception"; empty for None.
 const char* ErrorKindName(ExchangeError error);

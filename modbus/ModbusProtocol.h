@@ -3,7 +3,11 @@
 #include <cstdint>
 
 namespace modbus {
-constexpr uint8_t RequestAddress = 0xF8;   // every request goes here, whatever the module's own address
+// A request to 0xF8 reaches the one module on the line, whatever its own address; on a bus of
+// several, each is asked at its own address (its address parameter, 1..247).
+constexpr uint8_t RequestAddress = 0xF8;
+constexpr uint8_t MinModuleAddress = 1;
+constexpr uint8_t MaxModuleAddress = 247;
 
 constexpr uint8_t FnReadHolding = 0x03;
 constexpr uint8_t FnReadInput = 0x04;

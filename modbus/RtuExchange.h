@@ -44,9 +44,10 @@ public:
     using Pause = void (*)(std::chrono::milliseconds);
 
     // `calibratePause`: how long the module calibrates before it answers the calibrate command.
+    // `address`: the module asked; RequestAddress reaches the one module on the line.
     explicit RtuExchange(Port& port, std::chrono::milliseconds calibratePause = CalibratePause,
-                         Pause pause = &SleepFor)
-        : port_(port), calibratePause_(calibratePause), pause_(pause)
+                         Pause pause = &SleepFor, uint8_t address = RequestAddress)
+        : port_(port), calibratePause_(calibratePause), pause_(pause), address_(address)
     {
     }
 
@@ -78,7 +79,8 @@ public:
     // The reply check, in this order; the first step that fails decides the result:
     //  1. Header (address, function code). A failed read: port failure. Nothing within the
     //     header's time-out: no reply; one byte: a short reply; both at once, without
-    //     waiting for a body.
+    //     waiting for a body. A module asked at its own address must answer from it: a reply
+    //     from another is crosstalk on a shared bus (other address).
     //  2. Function code = the request's | 0x80: an exception reply. Its code and CRC must
     //     arrive (else short) and the CRC must match (else CRC mismatch) before the code is
     //     believed; a code of 0 is no exception code (unexpected reply).
@@ -88,8 +90,8 @@ public:
     //     they arrived: any difference is an unexpected reply.
     //  6. Fewer bytes than the expected length: short reply.
     //  7. The CRC over everything before it: CRC mismatch.
-    // The address byte is never compared: the module may answer a request to 0xF8 with its
-    // own address. `count` receives what the body read delivered; it is left alone when no
+    // A request to RequestAddress leaves the reply's address uncompared: the one module on the
+    // line answers it with its own address. `count` receives what the body read delivered; it is left alone when no
     // body was read.
     ExchangeResult ReceiveReply(const ReplyShape& shape, uint8_t* buffer, uint8_t& count)
     {
@@ -100,6 +102,8 @@ public:
             return Failed(ExchangeError::NoReply);
         if (got < HeaderBytes)
             return Failed(ExchangeError::ShortReply);
+        if (address_ != RequestAddress && buffer[AddressIndex] != address_)
+            return Failed(ExchangeError::OtherAddress);
 
         const uint8_t function = buffer[FunctionIndex];
         if (function == (shape.function | ExceptionFlag))
@@ -124,6 +128,7 @@ private:
     using Frame = std::array<uint8_t, FrameBufferBytes>;
     static constexpr uint8_t HeaderBytes = 2;    // address and function code
     static constexpr uint8_t CrcBytes = 2;
+    static constexpr std::size_t AddressIndex = 0;
     static constexpr std::size_t FunctionIndex = 1;
     static constexpr std::size_t DataIndex = 3;  // after address, function and byte count
     static constexpr uint8_t ExceptionFrameBytes = HeaderBytes + ExceptionTailLength;
@@ -154,10 +159,10 @@ private:
     }
 
     // Address, function and, for the vendor functions, the access key.
-    static uint8_t StartFrame(Frame& frame, uint8_t function, bool keyed)
+    uint8_t StartFrame(Frame& frame, uint8_t function, bool keyed) const
     {
         uint8_t n = 0;
-        frame[n++] = RequestAddress;
+        frame[n++] = address_;
         frame[n++] = function;
         if (keyed) {
             frame[n++] = AccessKeyHigh;
@@ -252,5 +257,6 @@ private:
     Port& port_;
     std::chrono::milliseconds calibratePause_;
     Pause pause_;
+    uint8_t address_;
 };
 } // namespace modbus

@@ -157,4 +157,42 @@ TEST(ReplyCheckTransfers, AFailedTransferAtAnyStepIsAPortFailure)
         EXPECT_EQ(Bytes(record.begin(), record.end()), Bytes(record.size(), Sentinel));
     }
 }
+
+// A module asked at its own address on a bus: the request carries the address, and only a
+// reply from it is believed.
+class ReplyCheckAddressed : public PortOnPty<> {};
+
+TEST_F(ReplyCheckAddressed, OnlyTheModuleAskedMayAnswer)
+{
+    constexpr uint8_t Asked = 5;
+    struct AddressCase {
+        const char* name;
+        uint8_t from;
+        ExchangeResult result;
+    };
+    const AddressCase cases[] = {
+        {"the module asked", Asked, ExchangeResult{}},
+        {"another module (crosstalk)", 6, ExchangeResult::Failed(ExchangeError::OtherAddress)},
+        {"the any-module address", RequestAddress, ExchangeResult::Failed(ExchangeError::OtherAddress)},
+    };
+    for (const AddressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes reply = GoodReply(FnReadInput);
+        reply[0] = c.from;
+        reply = WithCrc(Bytes(reply.begin(), reply.end() - 2));
+        auto peer = std::async(std::launch::async, [&] {
+            const Bytes request = pty.Receive(8, milliseconds(2000));
+            pty.Send(reply);
+            return request;
+        });
+        LineExchange exchange(port, CalibratePause, &NoPause, Asked);
+        MeasurementRecord record;
+        record.fill(Sentinel);
+        EXPECT_EQ(exchange.ReadMeasurement(record), c.result);
+        EXPECT_EQ(peer.get(), WithCrc({Asked, FnReadInput, 0x00, 0x00, 0x00, 0x0A}));
+        if (!c.result.Ok()) {
+            EXPECT_EQ(Bytes(record.begin(), record.end()), Bytes(record.size(), Sentinel));
+        }
+    }
+}
 } // namespace

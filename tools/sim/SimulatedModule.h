@@ -29,9 +29,6 @@ enum ExceptionCode : uint8_t {
 
 enum class AlarmMode { ByPower, ForcedOn, ForcedOff };
 
-constexpr uint16_t MinModuleAddress = 1;
-constexpr uint16_t MaxModuleAddress = 247;
-
 class SimulatedModule {
 public:
     using Clock = MeterModel::Clock;

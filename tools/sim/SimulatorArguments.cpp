@@ -55,7 +55,7 @@ const std::array<Option, 10> Options{{
          return true;
      }},
     {"--address", true, [](const std::string& v, SimulatorSettings& s) {
-         return ParseArgumentInto(v, MinModuleAddress, MaxModuleAddress, s.address);
+         return ParseArgumentInto(v, modbus::MinModuleAddress, modbus::MaxModuleAddress, s.address);
      }},
     {"--fault", true, [](const std::string& v, SimulatorSettings& s) { return ParseFaultKind(v, s.fault); }},
     {"--fault-count", true, [](const std::string& v, SimulatorSettings& s) {

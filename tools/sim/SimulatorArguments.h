@@ -11,7 +11,7 @@ constexpr const char* DefaultSimulatorLink = "/tmp/vevozi-sim/COM1";
 
 struct SimulatorSettings {
     SimulatorOptions options{DefaultSimulatorLink};
-    uint16_t address = MinModuleAddress;
+    uint16_t address = modbus::MinModuleAddress;
     Fault fault;
     AlarmMode alarm = AlarmMode::ByPower;
     bool help = false;
