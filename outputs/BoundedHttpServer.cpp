@@ -1,0 +1,71 @@
+#include "outputs/BoundedHttpServer.h"
+
+#include "outputs/BoundedStream.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+
+BoundedHttpServer::BoundedHttpServer(ConnectionLimits limits) : limits_(limits)
+{
+    const std::size_t workers = limits_.workers;
+    new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    set_payload_max_length(limits_.maxRequestBytes);
+    // The library sets these on each connection before a worker takes it; BoundedStream keeps
+    // the deadline itself.
+    set_read_timeout(limits_.timeout);
+    set_write_timeout(limits_.timeout);
+}
+
+void BoundedHttpServer::Serve(UniqueFd listening)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_)
+            return;
+        listening_ = std::move(listening);
+        // The library closes the descriptor it listens on when it stops: it gets a copy.
+        svr_sock_ = ::fcntl(listening_.Get(), F_DUPFD_CLOEXEC, 0);
+    }
+    if (svr_sock_ >= 0)
+        listen_after_bind();
+}
+
+void BoundedHttpServer::Stop()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    // accept() fails from now on (also one waiting already), which ends the library's loop.
+    if (listening_.Valid())
+        ::shutdown(listening_.Get(), SHUT_RDWR);
+    for (int fd : connections_)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+bool BoundedHttpServer::Track(int fd)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_)
+        return false;
+    connections_.insert(fd);
+    return true;
+}
+
+void BoundedHttpServer::Untrack(int fd)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    connections_.erase(fd);
+}
+
+bool BoundedHttpServer::process_and_close_socket(socket_t sock)
+{
+    const UniqueFd connection(sock);
+    if (!Track(sock))
+        return false;
+    BoundedStream stream(sock, BoundedStream::Clock::now() + limits_.timeout, limits_.maxRequestBytes);
+    bool closedByClient = false;
+    // One request a connection: an idle kept-alive connection would hold a worker.
+    const bool served = process_request(stream, true, closedByClient, nullptr);
+    Untrack(sock);
+    ::shutdown(sock, SHUT_RDWR);
+    return served;
+}
