@@ -2,13 +2,48 @@
 
 #include "outputs/BoundedStream.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/socket.h>
 
+namespace {
+// Set on the listening thread while it turns a connection away (HoldingLimit::enqueue).
+thread_local bool turningAway = false;
+
+// The library's pool of workers, holding at most so many connections: one more is handed back
+// at once, on the listening thread, to be closed unread.
+class HoldingLimit : public httplib::TaskQueue {
+public:
+    HoldingLimit(std::size_t workers, std::size_t most) : pool_(workers), most_(most) {}
+
+    void enqueue(std::function<void()> serve) override
+    {
+        if (held_.fetch_add(1) >= most_) {
+            held_.fetch_sub(1);
+            turningAway = true;
+            serve();
+            turningAway = false;
+            return;
+        }
+        pool_.enqueue([this, serve = std::move(serve)] {
+            serve();
+            held_.fetch_sub(1);
+        });
+    }
+    void shutdown() override { pool_.shutdown(); }
+
+private:
+    httplib::ThreadPool pool_;
+    std::size_t most_;
+    std::atomic<std::size_t> held_{0};
+};
+} // namespace
+
 BoundedHttpServer::BoundedHttpServer(ConnectionLimits limits) : limits_(limits)
 {
-    const std::size_t workers = limits_.workers;
-    new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    new_task_queue = [workers = limits_.workers, most = limits_.maxConnections] {
+        return new HoldingLimit(workers, most);
+    };
     set_payload_max_length(limits_.maxRequestBytes);
     // The library sets these on each connection before a worker takes it; BoundedStream keeps
     // the deadline itself.
@@ -59,7 +94,7 @@ void BoundedHttpServer::Untrack(int fd)
 bool BoundedHttpServer::process_and_close_socket(socket_t sock)
 {
     const UniqueFd connection(sock);
-    if (!Track(sock))
+    if (turningAway || !Track(sock))
         return false;
     BoundedStream stream(sock, BoundedStream::Clock::now() + limits_.timeout, limits_.maxRequestBytes);
     bool closedByClient = false;

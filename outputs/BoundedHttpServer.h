@@ -1,9 +1,9 @@
 #pragma once
-// The HTTP library's server, bounded for a program that must never be held up by a client:
-// each connection carries one request and gets one deadline and a byte budget
-// (BoundedStream), a fixed number of workers serve the connections, it listens on a socket
-// made beforehand (ListenSocket), and Stop ends the connections under way at once instead of
-// waiting for them.
+// The HTTP library's server, bounded for a program that must never be held up by a client
+// (ConnectionLimits): each connection carries one request and gets one deadline and a byte
+// budget (BoundedStream); a fixed number of workers serve the connections; no more than so many
+// connections are held at once. It listens on a socket made beforehand (ListenSocket), and Stop
+// ends the connections under way at once instead of waiting for them.
 //
 // It takes over how the library serves one connection (process_and_close_socket, a virtual
 // function of the library's for this), keeping the library's own request parsing and routing.

@@ -10,4 +10,7 @@ struct ConnectionLimits {
     std::size_t maxRequestBytes = 8192;
     // Connections served at once; more wait in turn, at most `timeout` each.
     std::size_t workers = 4;
+    // Connections held at once, served and waiting; one more is closed unread at once, so that
+    // a flood of clients cannot take the program's descriptors (the serial port needs one).
+    std::size_t maxConnections = 32;
 };

@@ -8,6 +8,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 namespace {
 using namespace std::chrono_literals;
@@ -91,7 +93,7 @@ TEST(MetricsServer, OnlyGetOnMetricsIsServed)
 // the test runs: a scrape and a Publish go on as if it were not there.
 TEST(MetricsServer, ClientThatNeverFinishesHoldsUpNeitherScrapeNorPublish)
 {
-    MetricsServer server(OnFreePort(ConnectionLimits{60s, 8192, 2}));
+    MetricsServer server(OnFreePort(ConnectionLimits{60s, 8192, 2, 32}));
     ASSERT_EQ(server.Start().text, "");
     RawConnection stalled("127.0.0.1", server.Port());
     ASSERT_TRUE(stalled.Send(UnfinishedRequest));
@@ -106,7 +108,7 @@ TEST(MetricsServer, ClientThatNeverFinishesHoldsUpNeitherScrapeNorPublish)
 // ends it all the same, and its worker is free again.
 TEST(MetricsServer, RequestSentByteByByteIsCutOffAtTheDeadline)
 {
-    MetricsServer server(OnFreePort(ConnectionLimits{300ms, 8192, 1}));
+    MetricsServer server(OnFreePort(ConnectionLimits{300ms, 8192, 1, 32}));
     ASSERT_EQ(server.Start().text, "");
     server.Publish("up 1\n");
     RawConnection slow("127.0.0.1", server.Port());
@@ -117,6 +119,26 @@ TEST(MetricsServer, RequestSentByteByByteIsCutOffAtTheDeadline)
         cut = !slow.Send(request.substr(i, 1)) || slow.WaitForClose(20ms);
     EXPECT_TRUE(cut) << "still connected after 15 s of a byte every 20 ms";
     EXPECT_EQ(Scrape(server), "up 1\n");   // the one worker serves again
+}
+
+// Clients that connect and send nothing, more than the server holds: the ones beyond are closed
+// at once, each costing the server a descriptor only for a moment.
+TEST(MetricsServer, ConnectionsBeyondTheLimitAreClosedAtOnce)
+{
+    constexpr std::size_t Held = 3;   // one served, two waiting
+    MetricsServer server(OnFreePort(ConnectionLimits{600s, 8192, 1, Held}));
+    ASSERT_EQ(server.Start().text, "");
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (std::size_t i = 0; i < Held; ++i)
+        held.push_back(std::make_unique<RawConnection>("127.0.0.1", server.Port()));
+    for (int i = 0; i < 20; ++i) {
+        RawConnection beyond("127.0.0.1", server.Port());
+        ASSERT_TRUE(beyond.Connected());
+        ASSERT_TRUE(beyond.WaitForClose(ClientWithin)) << i;
+        EXPECT_EQ(beyond.Answer(), "");
+    }
+    for (const auto& connection : held)
+        EXPECT_FALSE(connection->WaitForClose(0ms));   // still held
 }
 
 struct LargeRequestCase {
@@ -199,7 +221,7 @@ TEST(MetricsServer, ServesOnIpv6Loopback)
 // connection instead of waiting out the deadline.
 TEST(MetricsServer, StopEndsConnectionsUnderWayAtOnce)
 {
-    MetricsServer server(OnFreePort(ConnectionLimits{600s, 8192, 2}));
+    MetricsServer server(OnFreePort(ConnectionLimits{600s, 8192, 2, 32}));
     ASSERT_EQ(server.Start().text, "");
     RawConnection stalled("127.0.0.1", server.Port());
     ASSERT_TRUE(stalled.Send(UnfinishedRequest));
