@@ -3,6 +3,7 @@
 #include "outputs/BoundedStream.h"
 
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
 
@@ -51,18 +52,20 @@ BoundedHttpServer::BoundedHttpServer(ConnectionLimits limits) : limits_(limits)
     set_write_timeout(limits_.timeout);
 }
 
-void BoundedHttpServer::Serve(UniqueFd listening)
+int BoundedHttpServer::Listen(UniqueFd listening)
 {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_)
-            return;
-        listening_ = std::move(listening);
-        // The library closes the descriptor it listens on when it stops: it gets a copy.
-        svr_sock_ = ::fcntl(listening_.Get(), F_DUPFD_CLOEXEC, 0);
-    }
-    if (svr_sock_ >= 0)
-        listen_after_bind();
+    // The library closes the descriptor it listens on when it stops: it gets a copy, and Stop
+    // keeps one that stays open until the server is gone.
+    svr_sock_ = ::fcntl(listening.Get(), F_DUPFD_CLOEXEC, 0);
+    if (svr_sock_ < 0)
+        return errno;
+    listening_ = std::move(listening);
+    return 0;
+}
+
+void BoundedHttpServer::Serve()
+{
+    listen_after_bind();
 }
 
 void BoundedHttpServer::Stop()

@@ -19,8 +19,10 @@ class BoundedHttpServer : public httplib::Server {
 public:
     explicit BoundedHttpServer(ConnectionLimits limits);
 
-    // Serves connections on `listening` (the server keeps it) on the calling thread, until Stop.
-    void Serve(UniqueFd listening);
+    // Takes the listening socket; 0, or the errno when it cannot (out of descriptors).
+    int Listen(UniqueFd listening);
+    // Serves connections on the calling thread until Stop.
+    void Serve();
     // Any thread: ends Serve and every connection under way; Serve returns once its workers
     // have ended. Also before Serve has started: it then returns at once.
     void Stop();

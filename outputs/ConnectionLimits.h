@@ -4,7 +4,8 @@
 #include <cstddef>
 
 struct ConnectionLimits {
-    // From a connection's first byte to the answer's last. A scrape takes milliseconds.
+    // From when a worker takes a connection to the answer's last byte. A scrape takes
+    // milliseconds.
     std::chrono::milliseconds timeout{3000};
     // The request line and headers together (a GET has no body); a larger request is refused.
     std::size_t maxRequestBytes = 8192;

@@ -40,17 +40,16 @@ std::string Hint(ListenErrorKind kind)
     }
 }
 
-ListenSocket Failed(const ListenAddress& address, ListenErrorKind kind, int errnoValue, const std::string& reason)
+ListenError Failure(const ListenAddress& address, ListenErrorKind kind, int errnoValue, const std::string& reason)
 {
-    ListenSocket failed;
-    failed.error = {kind, errnoValue, "cannot listen on " + FormatListenAddress(address) + ": " + reason + Hint(kind)};
-    return failed;
+    return {kind, errnoValue, "cannot listen on " + FormatListenAddress(address) + ": " + reason + Hint(kind)};
 }
 
-ListenSocket FailedWithErrno(const ListenAddress& address)
+ListenSocket Failed(ListenError error)
 {
-    const int e = errno;
-    return Failed(address, ListenErrorKindOf(e), e, std::strerror(e));
+    ListenSocket failed;
+    failed.error = std::move(error);
+    return failed;
 }
 
 uint16_t BoundPort(int fd)
@@ -65,6 +64,11 @@ uint16_t BoundPort(int fd)
 }
 } // namespace
 
+ListenError ListenFailure(const ListenAddress& address, int errnoValue)
+{
+    return Failure(address, ListenErrorKindOf(errnoValue), errnoValue, std::strerror(errnoValue));
+}
+
 ListenSocket OpenListenSocket(const ListenAddress& address, int backlog)
 {
     addrinfo hints{};
@@ -74,7 +78,7 @@ ListenSocket OpenListenSocket(const ListenAddress& address, int backlog)
     addrinfo* found = nullptr;
     const int lookup = ::getaddrinfo(address.host.c_str(), std::to_string(address.port).c_str(), &hints, &found);
     if (lookup != 0)
-        return Failed(address, ListenErrorKind::BadAddress, 0, ::gai_strerror(lookup));
+        return Failed(Failure(address, ListenErrorKind::BadAddress, 0, ::gai_strerror(lookup)));
     const AddressList addresses(found, &::freeaddrinfo);
 
     // The first address the name stands for, as a server names one address.
@@ -85,7 +89,7 @@ ListenSocket OpenListenSocket(const ListenAddress& address, int backlog)
     if (!listening.fd.Valid() ||
         ::setsockopt(listening.fd.Get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
         ::bind(listening.fd.Get(), first.ai_addr, first.ai_addrlen) != 0 || ::listen(listening.fd.Get(), backlog) != 0)
-        return FailedWithErrno(address);
+        return Failed(ListenFailure(address, errno));
     listening.port = BoundPort(listening.fd.Get());
     return listening;
 }

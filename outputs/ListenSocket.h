@@ -27,6 +27,9 @@ struct ListenSocket {
     ListenError error;
 };
 
+// The error for a socket call that failed with `errnoValue`, its kind and text.
+ListenError ListenFailure(const ListenAddress& address, int errnoValue);
+
 // Name lookups happen here, at start, never while serving. SO_REUSEADDR, so that a reader
 // restarted at once gets its port back while the old connections linger.
 ListenSocket OpenListenSocket(const ListenAddress& address, int backlog);

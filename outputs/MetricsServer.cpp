@@ -22,10 +22,13 @@ ListenError MetricsServer::Start()
     ListenSocket listening = OpenListenSocket(settings_.address, Backlog);
     if (!listening.fd.Valid())
         return listening.error;
+    auto http = std::make_unique<BoundedHttpServer>(settings_.limits);
+    if (const int e = http->Listen(std::move(listening.fd)); e != 0)
+        return ListenFailure(settings_.address, e);
+    http_ = std::move(http);
     port_ = listening.port;
-    http_ = std::make_unique<BoundedHttpServer>(settings_.limits);
     Route();
-    serving_ = std::thread([server = http_.get(), fd = std::move(listening.fd)]() mutable { server->Serve(std::move(fd)); });
+    serving_ = std::thread([server = http_.get()] { server->Serve(); });
     return {};
 }
 
