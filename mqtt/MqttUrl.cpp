@@ -1,8 +1,7 @@
 #include "mqtt/MqttUrl.h"
 
+#include "cli/HostText.h"
 #include "cli/QuotedArgument.h"
-
-#include <cctype>
 
 namespace {
 constexpr const char* Scheme = "mqtt://";
@@ -12,31 +11,6 @@ constexpr std::size_t MaxPortDigits = 5;
 ParsedMqttUrl Refused(const std::string& why)
 {
     return ParsedMqttUrl{{}, why};
-}
-
-bool AllDigits(const std::string& text)
-{
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-    return !text.empty();
-}
-
-// A host name or IPv4 address: letters, digits, dots, hyphens and underscores.
-bool IsHostName(const std::string& host)
-{
-    for (char c : host)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
-            return false;
-    return !host.empty();
-}
-
-bool IsIpv6Text(const std::string& host)
-{
-    for (char c : host)
-        if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.')
-            return false;
-    return host.find(':') != std::string::npos;
 }
 
 // "1883" into `port`: decimal, as every number on the command line.

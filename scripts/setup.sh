@@ -10,6 +10,8 @@ packages=(
   help2man man-db groff-base desktop-file-utils appstream dpkg-dev file qt6-svg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmodbus-dev
+  libcpp-httplib-dev nlohmann-json3-dev
+  prometheus influxdb
   clang libclang-rt-14-dev
   fonts-liberation fonts-wqy-microhei
   xvfb xauth

@@ -1,14 +1,12 @@
 #include "tests/mqtt/TestBroker.h"
 
+#include "tests/support/ReservedPort.h"
 #include "tests/support/WaitUntil.h"
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
-#include <netinet/in.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <vector>
 
 namespace {
@@ -17,23 +15,6 @@ constexpr const char* PasswordTool = "/usr/bin/mosquitto_passwd";
 constexpr std::chrono::milliseconds StartWithin{10000};
 // A broker saves its sessions and ends at once on SIGTERM; a hung one is killed after this.
 constexpr std::chrono::milliseconds StopWithin{10000};
-
-// A socket bound to a free loopback port that the kernel chose, shareable by the broker.
-UniqueFd ReservePort(uint16_t& port)
-{
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const int reuse = 1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
-        ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return UniqueFd();
-    port = ntohs(address.sin_port);
-    return fd;
-}
 
 // A file the broker's (or its tool's) early output is appended to.
 UniqueFd AppendTo(const std::string& path)
@@ -80,7 +61,7 @@ bool TestBroker::Start()
     if (Running())
         return true;
     if (!reservation_.Valid())
-        reservation_ = ReservePort(port_);
+        reservation_ = ReserveLoopbackPort(port_);
     const std::size_t logFrom = LogSize();
     if (reservation_.Valid() && WriteConfig() && Spawn() && WaitUntilRunning(logFrom))
         return true;

@@ -5,8 +5,7 @@
 // messages queued for them, as a broker restarted by its administrator does.
 //
 // The port stays reserved for the test's whole run, also while the broker is stopped, so that
-// another test running at the same time cannot take it: a socket bound to it (never listening)
-// with SO_REUSEADDR, which the broker's own listener may share and nobody else's may.
+// another test running at the same time cannot take it (tests/support/ReservedPort.h).
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDirectory.h"
 #include "platform/UniqueFd.h"
