@@ -5,6 +5,7 @@
 #include "core/recording/CsvRecording.h"
 #include "core/recording/LineFileWriter.h"
 #include "readings/ReadingCsv.h"
+#include "tests/support/TinyFileSystem.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <future>
 #include <sstream>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -78,21 +78,9 @@ protected:
         dir = fs::temp_directory_path() / ("vevozi-recording-" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }
-    void TearDown() override
-    {
-        if (mounted)
-            ::umount2(dir.c_str(), MNT_DETACH);
-        fs::remove_all(dir);
-    }
-    // A tmpfs of one page on `dir`, when this process may mount one.
-    bool MountTinyFileSystem()
-    {
-        mounted = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4k") == 0;
-        return mounted;
-    }
+    void TearDown() override { fs::remove_all(dir); }
 
     fs::path dir;
-    bool mounted = false;
 };
 } // namespace
 
@@ -165,9 +153,10 @@ TEST_F(Recording, AFullDiskStopsTheRecordingAndSaysWhy)
 
 TEST_F(Recording, AFileSystemThatFillsUpKeepsEveryEarlierRowWhole)
 {
-    if (!MountTinyFileSystem())
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    const fs::path file = dir / "full.csv";
+    const TinyFileSystem disk(4096);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const fs::path file = disk / "full.csv";
     FailureCatcher catcher;
     WriteFailure failure;
     auto recording = CsvRecording::Start(file, LineFileWriter::Mode::Append, catcher.Sink(), failure);
