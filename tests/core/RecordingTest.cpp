@@ -235,3 +235,34 @@ TEST_F(Recording, ADiskThatDoesNotKeepUpFillsTheQueueAndThatIsAFailure)
     drain.join();
     ::close(reader);
 }
+
+TEST_F(Recording, APipeNobodyReadsDoesNotHoldUpTheEnd)
+{
+    // VEVOZI_TRACE=a FIFO whose reader stopped reading: the window must still end.
+    const fs::path fifo = dir / "trace";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    FailureCatcher catcher;
+    WriteFailure failure;
+    auto writer = LineFileWriter::Open(fifo, LineFileWriter::Mode::Append, catcher.Sink(), failure);
+    ASSERT_TRUE(writer);
+    writer->Write(std::string(1 << 17, 'x') + "\n");   // twice what the pipe holds
+    std::promise<void> ended;
+    std::thread end([&] {
+        writer.reset();
+        ended.set_value();
+    });
+    const bool endedAtOnce = ended.get_future().wait_for(seconds(10)) == std::future_status::ready;
+    if (!endedAtOnce) {
+        // Let the blocked write finish, so that the test can end and tell.
+        ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+        char buffer[65536];
+        while (::read(reader, buffer, sizeof buffer) > 0) {
+        }
+    }
+    end.join();
+    ::close(reader);
+    EXPECT_TRUE(endedAtOnce) << "the writer waited for the pipe";
+    EXPECT_EQ(catcher.count, 0) << "ending is no failure";
+}
