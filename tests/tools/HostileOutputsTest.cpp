@@ -47,6 +47,18 @@ std::size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
+// SIGTERM, and the program's end: soon, by itself, with exit status 0.
+ProcessResult StopNow(ChildProcess& program)
+{
+    const auto signalled = steady_clock::now();
+    program.Signal(SIGTERM);
+    const ProcessResult run = program.Finish(RunWithin);
+    EXPECT_LT(steady_clock::now() - signalled, StopWithin) << "held up by its outputs";
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS);
+    return run;
+}
+
 // Which output goes to the full file; the other is captured.
 enum class Appended { Stdout, Stderr };
 
@@ -233,9 +245,7 @@ TEST(SimulatorWithoutStdoutAndStderr, ServesItsLinkWithNothingElseOnTheLine)
         ASSERT_EQ(reply.size(), 25u) << std::string(reply.begin(), reply.end());
         EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 3), (Bytes{0xF8, 0x04, 0x14}));
     }
-    sim.Signal(SIGTERM);
-    const ProcessResult run = sim.Finish(RunWithin);
-    EXPECT_EQ(run.exitCode, EXIT_SUCCESS);
+    StopNow(sim);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 }
 
@@ -261,12 +271,7 @@ TEST_P(ReaderStopWhileBlocked, EndsWithinASecond)
     ChildProcess reader({Reader, "--device", sim.DevicePath(), "--json", "--trace", "--interval", "1"}, {}, output);
     // The first read is done: its trace line or its row is what waits for the pipe now.
     ASSERT_TRUE(WaitUntil([&] { return sim.RequestCount(modbus::FnReadInput) >= 1; }, RunWithin));
-    const auto signalled = steady_clock::now();
-    reader.Signal(SIGTERM);
-    const ProcessResult run = reader.Finish(RunWithin);
-    EXPECT_LT(steady_clock::now() - signalled, StopWithin) << "held up by its blocked output";
-    EXPECT_TRUE(run.exited);
-    EXPECT_EQ(run.exitCode, EXIT_SUCCESS);
+    const ProcessResult run = StopNow(reader);
     if (!GetParam().stderrBlocked) {
         EXPECT_EQ(SummaryOf(run.err).rfind("vevozi-read: ", 0), 0u) << "the summary, as stderr takes it: " << run.err;
     }
@@ -286,12 +291,7 @@ TEST(SimulatorStopWhileBlocked, EndsAndTakesItsLinkAway)
     ChildProcess sim({Simulator, "--link", link}, {}, ChildOutput{blocked.WriteEnd(), blocked.WriteEnd()});
     // The link is there: the announcement after it is what waits for the pipe now.
     ASSERT_TRUE(WaitUntil([&] { return fs::is_symlink(link); }, RunWithin));
-    const auto signalled = steady_clock::now();
-    sim.Signal(SIGTERM);
-    const ProcessResult run = sim.Finish(RunWithin);
-    EXPECT_LT(steady_clock::now() - signalled, StopWithin) << "held up by its blocked output";
-    EXPECT_TRUE(run.exited);
-    EXPECT_EQ(run.exitCode, EXIT_SUCCESS);
+    StopNow(sim);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 }
 } // namespace
