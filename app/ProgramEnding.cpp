@@ -10,11 +10,12 @@
 #include <unistd.h>
 
 namespace {
+// Never destroyed: Qt may still speak while the program's statics go.
 WakeEvent& Mark()
 {
-    static WakeEvent mark = [] {
-        WakeEvent event;
-        (void)event.Open();   // without it, a blocked stderr is waited for as long as it takes
+    static WakeEvent& mark = *[] {
+        auto* event = new WakeEvent;
+        (void)event->Open();   // without it, a blocked stderr is waited for as long as it takes
         return event;
     }();
     return mark;
