@@ -82,14 +82,14 @@ void LineFileWriter::Run()
             line = std::move(queue_.front());
             queue_.pop_front();
         }
-        if (!WriteWhole(line))
+        if (!WriteLine(line))
             return;
     }
 }
 
-bool LineFileWriter::WriteWhole(const std::string& line)
+bool LineFileWriter::WriteLine(const std::string& line)
 {
-    const WholeWrite result = ::WriteWhole(fd_, line, stop_.Fd());
+    const WholeWrite result = WriteWhole(fd_, line, stop_.Fd());
     if (result.end == WholeWrite::End::Stopped)
         return false;   // the writer is being destroyed, and the pipe takes nothing more
     if (result.end == WholeWrite::End::Failed) {

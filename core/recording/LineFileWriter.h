@@ -56,7 +56,7 @@ public:
 private:
     LineFileWriter(int fd, std::string path, FailureSink onFailure, std::size_t queueLimit);
     void Run();
-    bool WriteWhole(const std::string& line);
+    bool WriteLine(const std::string& line);
     bool StillTheFile(WriteFailure& failure) const;
     void Fail(const WriteFailure& failure);
 
