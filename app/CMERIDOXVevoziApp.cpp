@@ -2,12 +2,14 @@
 
 #include "app/CMERIDOXVevoziDlg.h"
 #include "app/DisplayCheck.h"
+#include "app/ProgramEnding.h"
 #include "app/QuitSignals.h"
 #include "app/StartOptions.h"
 #include "dialogs/DialogFonts.h"
 
 #include <QIcon>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,6 +50,11 @@ int CMERIDOXVevoziApp::Start(int& argc, char** argv)
 
 CMERIDOXVevoziApp::CMERIDOXVevoziApp(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // A reader that went away (a trace FIFO's, a piped stderr's) or a file-size limit shows as
+    // a failed write, which the writer reports, instead of killing the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    SendQtMessagesToStderr();
     InstallFontSubstitutions();
     setWindowIcon(QIcon(QStringLiteral(":/vevozi.png")));
     setDesktopFileName(QStringLiteral("vevozi"));

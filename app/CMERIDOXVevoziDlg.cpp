@@ -2,6 +2,7 @@
 
 #include "core/CalibrationCommands.h"
 #include "app/GuiThread.h"
+#include "app/ProgramEnding.h"
 #include "core/MeasurementLoop.h"
 #include "core/Messages.h"
 #include "core/MeterCommands.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 
 #include <cstdlib>
-#include <iostream>
 #include <sstream>
 
 namespace {
@@ -74,6 +74,7 @@ CMERIDOXVevoziDlg::CMERIDOXVevoziDlg(QWidget* parent)
     : QDialog(parent), icon_(QStringLiteral(":/vevozi.png")),
       trace_([this](const TracedFrame& frame) { FrameMoved(frame); })
 {
+    (void)ProgramEndingFd();   // before the worker and the trace file's writer may write
     tools_ = new SessionTools(*this);
     addActions(tools_->Actions());
     OpenTraceFile();
@@ -85,7 +86,11 @@ CMERIDOXVevoziDlg::CMERIDOXVevoziDlg(QWidget* parent)
 }
 
 // The worker, declared last, is joined first; the gauges drop whatever it queued for them.
-CMERIDOXVevoziDlg::~CMERIDOXVevoziDlg() = default;
+// Neither it nor the trace file's writer waits for a blocked stderr from here on.
+CMERIDOXVevoziDlg::~CMERIDOXVevoziDlg()
+{
+    MarkProgramEnding();
+}
 
 QPushButton* CMERIDOXVevoziDlg::MakeButton(const char* caption, void (CMERIDOXVevoziDlg::*handler)())
 {
@@ -276,6 +281,7 @@ void CMERIDOXVevoziDlg::StartWorker(std::function<void()> job, std::function<voi
 void CMERIDOXVevoziDlg::EndOnRequest()
 {
     endRequested_ = true;
+    MarkProgramEnding();
     measuring_ = false;   // the loop ends after the exchange under way
     // Whatever dialog or box is open, the user's or a worker's, ends as its Cancel would; a
     // worker waiting on one goes on to its end.
@@ -325,9 +331,10 @@ void CMERIDOXVevoziDlg::ShowMessage(const std::string& text)
 void CMERIDOXVevoziDlg::ShowFailure(const std::string& text, const std::string& details)
 {
     std::istringstream lines(details);
+    std::string stderrLines;
     for (std::string line; std::getline(lines, line);)
-        std::cerr << "vevozi: " << line << '\n';
-    std::cerr.flush();
+        stderrLines += "vevozi: " + line + '\n';
+    WriteToStderr(stderrLines);
     ShowBox(text, details);
 }
 
@@ -394,8 +401,8 @@ void CMERIDOXVevoziDlg::OpenTraceFile()
         return;
     const std::string name = path;
     auto stopped = [name](const WriteFailure& failure) {
-        std::cerr << "vevozi: " << TraceVariable << ": " << name << ": " << failure.reason
-                  << "; tracing stopped" << std::endl;
+        WriteToStderr(std::string("vevozi: ") + TraceVariable + ": " + name + ": " + failure.reason +
+                      "; tracing stopped\n");
     };
     WriteFailure failure;
     traceFile_ = LineFileWriter::Open(name, LineFileWriter::Mode::Append, stopped, failure);

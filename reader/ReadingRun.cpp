@@ -17,6 +17,9 @@ bool Ends(const SinkResult& result, RunOutcome& outcome)
     case SinkStatus::OutputFailed:
         outcome = {RunEnd::OutputFailed, result.error};
         return true;
+    case SinkStatus::Stopped:
+        outcome = {RunEnd::Stopped, {}};
+        return true;
     }
     return false;
 }

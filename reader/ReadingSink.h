@@ -11,6 +11,7 @@ enum class SinkStatus {
     Taken,        // written, or queued for a later write
     OutputClosed, // the reader of the output went away (a closed pipe): end the run quietly
     OutputFailed, // the output failed (a full disk): end the run, telling why
+    Stopped,      // a stop came while the output would not take the reading: end the run as stopped
 };
 
 struct SinkResult {

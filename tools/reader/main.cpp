@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "modbus/CModBusRtu.h"
 #include "modbus/FrameTrace.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/StopSignals.h"
 #include "reader/MeterLine.h"
 #include "reader/MqttSink.h"
@@ -29,17 +30,20 @@ constexpr int MaxComPort = 255;
 constexpr const char* SysRootVariable = "VEVOZI_SYS_ROOT";
 constexpr const char* DevRootVariable = "VEVOZI_DEV_ROOT";
 
+// Readable once a stop was asked for, so that no write to a blocked output holds up the end.
+int stopFd = -1;
+
 // stderr a message at a time, each in one write so that trace and report lines never mix.
 void ToStderr(const std::string& text)
 {
-    static OutputStream err(STDERR_FILENO, "standard error");
+    OutputStream err(STDERR_FILENO, "standard error", stopFd);
     (void)err.Write(text + '\n');
 }
 
 // The whole of a job's output; its exit status when stdout would not take it, else `status`.
 int ToStdout(const std::string& text, int status)
 {
-    OutputStream out(STDOUT_FILENO, "standard output");
+    OutputStream out(STDOUT_FILENO, "standard output", stopFd);
     const SinkResult result = out.Write(text);
     if (result.status == SinkStatus::OutputFailed) {
         ToStderr(ProgramPrefix + result.error);
@@ -129,7 +133,7 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
         return ExitFailed;
     }
 
-    OutputStream out(STDOUT_FILENO, "standard output");
+    OutputStream out(STDOUT_FILENO, "standard output", stopFd);
     StdoutSink stdoutSink(settings.format, out);
     const auto wait = [&](ReadingRun::Clock::time_point until) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - ReadingRun::Clock::now());
@@ -153,8 +157,12 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
 
 int main(int argc, char** argv)
 {
-    // Before anything else, so that every thread inherits the blocked stop signals.
+    // Before anything is opened, so that no port or file becomes stdout or stderr.
+    if (!OpenStandardDescriptors())
+        return ExitFailed;
+    // Before any thread, so that every thread inherits the blocked stop signals.
     StopSignals stopSignals;
+    stopFd = stopSignals.Fd();
     // A closed pipe or a file-size limit shows as a failed write, told apart there.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
