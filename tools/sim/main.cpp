@@ -8,18 +8,37 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 constexpr int ExitUsage = 2;
 
-void Announce(const ModuleSimulator& sim, uint16_t address)
+std::string Listed(const std::vector<uint8_t>& addresses)
 {
-    std::cout << "vevozi-sim: module at address 0xF8 and " << address << " on "
-              << PrintableDeviceName(sim.SlavePath()) << '\n';
+    std::string text;
+    for (uint8_t address : addresses)
+        text += (text.empty() ? "" : ",") + std::to_string(address);
+    return text;
+}
+
+void Announce(const ModuleSimulator& sim, const std::vector<uint8_t>& addresses)
+{
+    if (addresses.size() == 1)
+        std::cout << "vevozi-sim: module at address 0xF8 and " << Listed(addresses);
+    else
+        std::cout << "vevozi-sim: " << addresses.size() << " modules on one bus, at addresses " << Listed(addresses)
+                  << " (at 0xF8 all at once: their replies collide)";
+    std::cout << " on " << PrintableDeviceName(sim.SlavePath()) << '\n';
     if (!sim.LinkPath().empty())
         std::cout << "vevozi-sim: linked as " << PrintableDeviceName(sim.LinkPath()) << '\n';
     std::cout << "vevozi-sim: export VEVOZI_COM1=" << PrintableDeviceName(sim.DevicePath())
               << " and choose COM1 in vevozi; Ctrl-C stops." << std::endl;
+}
+
+void Tell(const std::string& notice)
+{
+    std::cout << "vevozi-sim: " << notice << std::endl;
 }
 } // namespace
 
@@ -42,15 +61,19 @@ int main(int argc, char** argv)
         return EXIT_SUCCESS;
     }
 
-    ModuleSimulator sim(settings.options);
-    sim.SetHoldingRegister(AddressReg, settings.address);
+    SimulatorOptions options = settings.options;
+    options.notice = &Tell;
+    ModuleSimulator sim(options);
     sim.SetAlarmMode(settings.alarm);
-    sim.SetFault(settings.fault);
+    if (settings.faultAddress)
+        sim.At(*settings.faultAddress).SetFault(settings.fault);
+    else
+        sim.SetFault(settings.fault);
     if (!sim.Start()) {
         std::cerr << "vevozi-sim: cannot start: " << sim.Error() << '\n';
         return EXIT_FAILURE;
     }
-    Announce(sim, settings.address);
+    Announce(sim, settings.options.addresses);
     stopSignals.Wait();
     sim.Stop();
     std::cout << "vevozi-sim: stopped" << std::endl;
