@@ -144,11 +144,12 @@ void ModuleSimulator::HandleFrame(const Frame& request, Clock::time_point arrive
         std::lock_guard<std::mutex> lock(mutex);
         outcome = bus.Take(request, Clock::now(), options_.baudRate);
     }
-    for (const LineReply& transmission : outcome.line)
-        Transmit(transmission, request.size(), arrivedAt);
+    // Told before the reply goes out, so that whoever has the reply has heard the notice too.
     if (options_.notice)
         for (const std::string& notice : outcome.notices)
             options_.notice(notice);
+    for (const LineReply& transmission : outcome.line)
+        Transmit(transmission, request.size(), arrivedAt);
 }
 
 void ModuleSimulator::Transmit(const LineReply& reply, std::size_t requestBytes,
