@@ -45,7 +45,7 @@ int CMERIDOXVevoziApp::Start(int& argc, char** argv)
         return ExitNoDisplay;
     }
     CMERIDOXVevoziApp app(argc, argv);
-    return app.Run(options.preselectedPort);
+    return app.Run(options.preselectedPort, options.address);
 }
 
 CMERIDOXVevoziApp::CMERIDOXVevoziApp(int& argc, char** argv) : QApplication(argc, argv)
@@ -60,11 +60,13 @@ CMERIDOXVevoziApp::CMERIDOXVevoziApp(int& argc, char** argv) : QApplication(argc
     setDesktopFileName(QStringLiteral("vevozi"));
 }
 
-int CMERIDOXVevoziApp::Run(std::optional<uint8_t> preselectedPort)
+int CMERIDOXVevoziApp::Run(std::optional<uint8_t> preselectedPort, std::optional<uint8_t> address)
 {
     CMERIDOXVevoziDlg window;
     if (preselectedPort)
         window.PreselectPort(*preselectedPort);
+    if (address)
+        window.TalkToAddress(*address);
     // A quit request from outside ends the window once its worker has stopped and ended.
     QuitSignals quitSignals;
     connect(&quitSignals, &QuitSignals::requested, &window, &CMERIDOXVevoziDlg::EndOnRequest);

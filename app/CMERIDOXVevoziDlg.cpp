@@ -13,6 +13,7 @@
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogFonts.h"
 #include "display/ValueDisplay.h"
+#include "modbus/ModbusProtocol.h"
 #include "transport/ComPortName.h"
 
 #include <QContextMenuEvent>
@@ -197,10 +198,25 @@ void CMERIDOXVevoziDlg::OnSetComPort()
         return;
     settings_.portNumber = dialog.PortNumber();
     settings_.baudRate = dialog.BaudRate();
-    setWindowTitle(BaseTitle() + QStringLiteral("  COM%1, %2").arg(settings_.portNumber).arg(settings_.baudRate));
+    setWindowTitle(BaseTitle() + QStringLiteral("  COM%1, %2").arg(settings_.portNumber).arg(settings_.baudRate) +
+                   AddressNote());
     for (QPushButton* b : {measureButton_, clearEnergyButton_, setParametersButton_,
                            calibrateButton_, setParameterInButton_})
         b->setEnabled(true);
+}
+
+void CMERIDOXVevoziDlg::TalkToAddress(uint8_t address)
+{
+    master_.SetAddress(address);
+    tools_->SetModuleAddress(address);
+    setWindowTitle(BaseTitle() + AddressNote());
+}
+
+QString CMERIDOXVevoziDlg::AddressNote() const
+{
+    if (master_.Address() == modbus::RequestAddress)
+        return {};
+    return QStringLiteral("  address %1").arg(master_.Address());
 }
 
 void CMERIDOXVevoziDlg::OnStartMeasure()

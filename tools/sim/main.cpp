@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr int ExitUsage = 2;
@@ -23,10 +24,21 @@ void Say(int fd, const std::string& text, const StopSignals& stopSignals)
     (void)WriteWhole(fd, text, stopSignals.Fd());
 }
 
-std::string Announcement(const ModuleSimulator& sim, uint16_t address)
+std::string Listed(const std::vector<uint8_t>& addresses)
 {
-    std::string text = "vevozi-sim: module at address 0xF8 and " + std::to_string(address) + " on " +
-                       PrintableDeviceName(sim.SlavePath()) + '\n';
+    std::string text;
+    for (uint8_t address : addresses)
+        text += (text.empty() ? "" : ",") + std::to_string(address);
+    return text;
+}
+
+std::string Announcement(const ModuleSimulator& sim, const std::vector<uint8_t>& addresses)
+{
+    std::string text = addresses.size() == 1
+        ? "vevozi-sim: module at address 0xF8 and " + Listed(addresses)
+        : "vevozi-sim: " + std::to_string(addresses.size()) + " modules on one bus, at addresses " +
+              Listed(addresses) + " (at 0xF8 all at once: their replies collide)";
+    text += " on " + PrintableDeviceName(sim.SlavePath()) + '\n';
     if (!sim.LinkPath().empty())
         text += "vevozi-sim: linked as " + PrintableDeviceName(sim.LinkPath()) + '\n';
     return text + "vevozi-sim: export VEVOZI_COM1=" + PrintableDeviceName(sim.DevicePath()) +
@@ -59,15 +71,21 @@ int main(int argc, char** argv)
         return EXIT_SUCCESS;
     }
 
-    ModuleSimulator sim(settings.options);
-    sim.SetHoldingRegister(AddressReg, settings.address);
+    SimulatorOptions options = settings.options;
+    options.notice = [&stopSignals](const std::string& notice) {
+        Say(STDOUT_FILENO, "vevozi-sim: " + notice + '\n', stopSignals);
+    };
+    ModuleSimulator sim(options);
     sim.SetAlarmMode(settings.alarm);
-    sim.SetFault(settings.fault);
+    if (settings.faultAddress)
+        sim.At(*settings.faultAddress).SetFault(settings.fault);
+    else
+        sim.SetFault(settings.fault);
     if (!sim.Start()) {
         Say(STDERR_FILENO, "vevozi-sim: cannot start: " + sim.Error() + '\n', stopSignals);
         return EXIT_FAILURE;
     }
-    Say(STDOUT_FILENO, Announcement(sim, settings.address), stopSignals);
+    Say(STDOUT_FILENO, Announcement(sim, settings.options.addresses), stopSignals);
     stopSignals.Wait();
     sim.Stop();
     Say(STDOUT_FILENO, "vevozi-sim: stopped\n", stopSignals);
