@@ -220,7 +220,10 @@ void MqttPublisher::Announce()
 }
 
 // A clean stop: "offline" replaces the retained "online", then a proper goodbye, so that the
-// broker drops the last will instead of publishing it.
+// broker drops the last will instead of publishing it. A goodbye before "offline" is
+// acknowledged (a stalled broker, a reading still unacknowledged ahead of it) would leave
+// "online" standing for a reader that is gone: then the connection is closed without one, and
+// the broker publishes the will as for a reader that died.
 void MqttPublisher::GoOffline()
 {
     if (!connected_)
@@ -231,6 +234,13 @@ void MqttPublisher::GoOffline()
     offlineMid_ = mid;
     while (connected_ && !offlineAcknowledged_ && Clock::now() < until)
         ServiceSocket(until);
+    if (!offlineAcknowledged_) {
+        if (connected_)
+            Tell("the MQTT broker " + FormatMqttUrl(options_.broker) +
+                 " did not acknowledge \"offline\" in time; leaving it to publish the last will");
+        client_.reset();   // closes the connection without a DISCONNECT
+        return;
+    }
     mosquitto_disconnect(client_.get());
     while (mosquitto_socket(client_.get()) >= 0 && Clock::now() < until)
         ServiceSocket(until);

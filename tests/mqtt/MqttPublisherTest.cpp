@@ -212,6 +212,27 @@ TEST_F(PublisherAgainstBroker, StopsAtOnceWhenTheBrokerIsAway)
     EXPECT_EQ(publisher->Counts().queued, 1u);
 }
 
+TEST_F(PublisherAgainstBroker, StoppedWhileTheBrokerStallsLeavesTheModuleOffline)
+{
+    BrokerSubscriber watcher("watcher", false);
+    ASSERT_TRUE(watcher.Connect(broker.Port(), {AvailabilityTopic, StateTopic}));
+    auto publisher = Started(Options());
+    publisher->Publish("{\"n\":1}");
+    ASSERT_TRUE(watcher.WaitUntil(CountOn(StateTopic, 1), Within));
+    broker.Pause();
+    publisher->Publish("{\"n\":2}");   // goes out and is never acknowledged: "offline" waits behind it
+    publisher->Stop(milliseconds(300));
+    broker.Resume();
+
+    // A goodbye would have made the broker drop the last will and keep "online".
+    ASSERT_TRUE(watcher.WaitUntil(Holds(AvailabilityTopic, "offline"), Within)) << broker.Log();
+    BrokerSubscriber later("later", false);
+    ASSERT_TRUE(later.Connect(broker.Port(), {AvailabilityTopic}));
+    ASSERT_TRUE(later.WaitUntil(CountOn(AvailabilityTopic, 1), Within));
+    EXPECT_EQ(later.Payloads(AvailabilityTopic), (std::vector<std::string>{"offline"})) << "retained";
+    EXPECT_TRUE(status.WaitFor("did not acknowledge", Within)) << ::testing::PrintToString(status.Lines());
+}
+
 TEST(LockedBroker, RefusesAWrongPasswordAndTakesTheRightOne)
 {
     TestBroker broker(BrokerUser{"meter", "right horse"});

@@ -131,10 +131,23 @@ bool TestBroker::WaitUntilRunning(std::size_t logFrom)
     return running && process_->Running();
 }
 
+void TestBroker::Pause() const
+{
+    if (process_)
+        process_->Signal(SIGSTOP);
+}
+
+void TestBroker::Resume() const
+{
+    if (process_)
+        process_->Signal(SIGCONT);
+}
+
 void TestBroker::Stop()
 {
     if (!process_)
         return;
+    process_->Signal(SIGCONT);   // a paused broker takes its SIGTERM only once it runs again
     process_->Signal(SIGTERM);
     process_->Finish(StopWithin);
     process_.reset();

@@ -34,6 +34,10 @@ public:
     // SIGTERM and wait: the broker saves its sessions and ends. Harmless when not running.
     void Stop();
     bool Running() const { return process_ != nullptr; }
+    // SIGSTOP and SIGCONT to its pid: a broker that stalls, its connections open but unanswered,
+    // and that takes up again where it was.
+    void Pause() const;
+    void Resume() const;
 
     uint16_t Port() const { return port_; }
     std::string Url() const;

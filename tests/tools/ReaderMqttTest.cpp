@@ -111,6 +111,26 @@ TEST_F(ReaderToBroker, KilledReaderIsMarkedOfflineByTheBroker)
     EXPECT_EQ(later.Payloads(AvailabilityTopic), (std::vector<std::string>{"offline"})) << "retained";
 }
 
+TEST_F(ReaderToBroker, StoppedWhileTheBrokerStallsIsLeftOffline)
+{
+    BrokerSubscriber dashboard("dashboard", false);
+    ASSERT_TRUE(dashboard.Connect(broker.Port(), {AvailabilityTopic, StateTopic}));
+    ChildProcess reader(ReaderArgs({"--mqtt-id", "bench1", "--interval", "100"}));
+    ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, 2), Within)) << reader.Finish(Within).err;
+    broker.Pause();
+    // The reads go on; one reading is out for delivery and never acknowledged.
+    ASSERT_TRUE(reader.WaitForOutputCount("\n", LineCount(reader.OutputSoFar()) + 3, Within));
+    reader.Signal(SIGTERM);
+    const ProcessResult run = reader.Finish(Within);
+    broker.Resume();
+
+    ASSERT_TRUE(dashboard.WaitUntil(Holds(AvailabilityTopic, "offline"), Within)) << run.err << broker.Log();
+    BrokerSubscriber later("later", false);
+    ASSERT_TRUE(later.Connect(broker.Port(), {AvailabilityTopic}));
+    ASSERT_TRUE(later.WaitUntil(CountOn(AvailabilityTopic, 1), Within));
+    EXPECT_EQ(later.Payloads(AvailabilityTopic), (std::vector<std::string>{"offline"})) << "retained";
+}
+
 TEST_F(ReaderToBroker, DeliversEveryReadingOnceAndInOrderThroughABrokerRestart)
 {
     BrokerSubscriber dashboard("dashboard", true);
