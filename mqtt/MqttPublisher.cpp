@@ -34,6 +34,7 @@ MqttPublisher::MqttPublisher(MqttPublisherOptions options, StatusSink status)
       topics_(TopicsFor(options_.prefix, options_.id)),
       status_(std::move(status)),
       backoff_(options_.firstRetry, options_.longestRetry),
+      claim_(MakeClaimNonce(), options_.claimGrace),
       queue_(options_.queueCapacity)
 {
 }
@@ -62,6 +63,7 @@ bool MqttPublisher::Start()
     mosquitto_connect_callback_set(c, &MqttPublisher::OnConnect);
     mosquitto_disconnect_callback_set(c, &MqttPublisher::OnDisconnect);
     mosquitto_publish_callback_set(c, &MqttPublisher::OnPublish);
+    mosquitto_message_callback_set(c, &MqttPublisher::OnMessage);
     // One message out at a time, also for the retained ones, so everything arrives in order.
     mosquitto_int_option(c, MOSQ_OPT_SEND_MAXIMUM, 1);
     mosquitto_int_option(c, MOSQ_OPT_TCP_NODELAY, 1);
@@ -99,6 +101,14 @@ void MqttPublisher::Stop(std::chrono::milliseconds drainFor)
     }
     wake_.Notify();
     thread_.join();
+    uint64_t left = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        left = queue_.DropAll();
+    }
+    if (left > 0)
+        Tell(std::to_string(left) + (left == 1 ? " reading" : " readings") + " never reached the MQTT broker " +
+             FormatMqttUrl(options_.broker) + " and " + (left == 1 ? "is" : "are") + " dropped");
 }
 
 MqttCounts MqttPublisher::Counts() const
@@ -107,25 +117,45 @@ MqttCounts MqttPublisher::Counts() const
     return MqttCounts{queue_.Delivered(), queue_.Size(), queue_.Dropped()};
 }
 
+bool MqttPublisher::Refused() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !refusal_.empty();
+}
+
+std::string MqttPublisher::Refusal() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return refusal_;
+}
+
 void MqttPublisher::Run()
 {
     while (KeepRunning()) {
         const bool socketOpen = mosquitto_socket(client_.get()) >= 0;
-        if (!socketOpen && Clock::now() >= nextAttempt_)
+        if (!socketOpen && !claim_.Refused() && Clock::now() >= nextAttempt_)
             BeginConnect();
-        if (std::exchange(announce_, false))
-            Announce();
+        if (std::exchange(checkDue_, false))
+            CheckClaim();
+        FollowClaim();
         HandOverNext();
-        Clock::time_point until =
-            mosquitto_socket(client_.get()) >= 0 ? Clock::now() + HousekeepingPeriod : nextAttempt_;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (stopRequested_)
-                until = std::min(until, drainUntil_);
-        }
-        ServiceSocket(until);
+        ServiceSocket(WakeBy(mosquitto_socket(client_.get()) >= 0 ? Clock::now() + HousekeepingPeriod
+                                                                     : nextAttempt_));
     }
     GoOffline();
+}
+
+// The next moment the loop has something to do by itself.
+MqttPublisher::Clock::time_point MqttPublisher::WakeBy(Clock::time_point until) const
+{
+    if (claim_.Deciding())
+        until = std::min(until, claim_.Deadline());
+    if (claim_.Refused())
+        until = Clock::now() + HousekeepingPeriod;   // nothing to do but wait for Stop
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopRequested_)
+        until = std::min(until, drainUntil_);
+    return until;
 }
 
 // Until Stop; after it, while readings are left and there is time to deliver them, as long as
@@ -133,7 +163,7 @@ void MqttPublisher::Run()
 // found unreachable is not waited for.
 bool MqttPublisher::KeepRunning()
 {
-    const bool worthWaiting = connected_ || mosquitto_socket(client_.get()) >= 0 || !attempted_;
+    const bool worthWaiting = !claim_.Refused() && (connected_ || mosquitto_socket(client_.get()) >= 0 || !attempted_);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!stopRequested_)
         return true;
@@ -158,7 +188,7 @@ void MqttPublisher::BeginConnect()
 
 void MqttPublisher::HandOverNext()
 {
-    if (!connected_ || readingMid_)
+    if (!connected_ || !claim_.Held() || readingMid_)
         return;
     std::optional<std::string> payload;
     {
@@ -219,6 +249,51 @@ void MqttPublisher::Announce()
             PublishRetained(config.topic, config.payload, nullptr);
 }
 
+// Looks at who holds the id: the owner topics, then the probe behind them (IdClaim.h).
+void MqttPublisher::CheckClaim()
+{
+    const std::string filter = topics_.owner + "/#";
+    const std::string probeTopic = topics_.owner + "/probe";
+    const std::string probe = claim_.ProbePayload();
+    int result = mosquitto_subscribe(client_.get(), nullptr, filter.c_str(), QosAtLeastOnce);
+    if (result == MOSQ_ERR_SUCCESS)
+        result = mosquitto_publish(client_.get(), nullptr, probeTopic.c_str(), static_cast<int>(probe.size()),
+                                   probe.data(), QosAtLeastOnce, !Retained);
+    if (result != MOSQ_ERR_SUCCESS)
+        Tell("cannot look at the owner of the MQTT id " + options_.id + ": " + MosquittoErrorText(result));
+}
+
+void MqttPublisher::FollowClaim()
+{
+    switch (claim_.Tick(Clock::now())) {
+    case IdClaim::Step::None:
+        return;
+    case IdClaim::Step::Claim:
+        PublishRetained(topics_.owner, claim_.ClaimMarker(), nullptr);
+        Announce();
+        return;
+    case IdClaim::Step::Refuse:
+        Leave();
+        return;
+    }
+}
+
+// Another reader holds the id: a goodbye (so that the broker drops this connection's will,
+// which would say "offline" for the other), and no further attempts.
+void MqttPublisher::Leave()
+{
+    const std::string refusal = "the MQTT id " + options_.id + " is in use by another reader (" + claim_.Holder() +
+                                ") at " + FormatMqttUrl(options_.broker) +
+                                "; nothing is published under it: give each reader its own --mqtt-id";
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        refusal_ = refusal;
+    }
+    Tell(refusal);
+    mosquitto_disconnect(client_.get());
+    wake_.Notify();
+}
+
 // A clean stop: "offline" replaces the retained "online", then a proper goodbye, so that the
 // broker drops the last will instead of publishing it. A goodbye before "offline" is
 // acknowledged (a stalled broker, a reading still unacknowledged ahead of it) would leave
@@ -229,10 +304,20 @@ void MqttPublisher::GoOffline()
     if (!connected_)
         return;
     const Clock::time_point until = Clock::now() + GoodbyeTime;
+    if (!claim_.Held()) {
+        // Nothing was published under the id (another reader's, or not yet looked at).
+        mosquitto_disconnect(client_.get());
+        while (mosquitto_socket(client_.get()) >= 0 && Clock::now() < until)
+            ServiceSocket(until);
+        return;
+    }
     int mid = 0;
     PublishRetained(topics_.availability, OfflinePayload, &mid);
     offlineMid_ = mid;
-    while (connected_ && !offlineAcknowledged_ && Clock::now() < until)
+    // The marker goes too, so that the next reader under this id need not wait.
+    PublishRetained(topics_.owner, "", &mid);
+    releaseMid_ = mid;
+    while (connected_ && !(offlineAcknowledged_ && releaseAcknowledged_) && Clock::now() < until)
         ServiceSocket(until);
     if (!offlineAcknowledged_) {
         if (connected_)
@@ -275,13 +360,16 @@ void MqttPublisher::OnConnect(mosquitto*, void* context, int result)
     self->Tell(self->everConnected_ ? "connected to the MQTT broker " + url + " again, " + Waiting(waiting)
                                     : "connected to the MQTT broker " + url + " as " + self->options_.id);
     self->everConnected_ = true;
-    self->announce_ = true;
+    self->claim_.Connected(Clock::now());
+    self->checkDue_ = true;
 }
 
 void MqttPublisher::OnDisconnect(mosquitto*, void* context, int result)
 {
     auto* self = static_cast<MqttPublisher*>(context);
     const bool wasConnected = std::exchange(self->connected_, false);
+    self->claim_.Lost();
+    self->checkDue_ = false;
     const auto wait = self->backoff_.Next();
     self->nextAttempt_ = Clock::now() + wait;
     if (result == MOSQ_ERR_SUCCESS)
@@ -312,5 +400,20 @@ void MqttPublisher::OnPublish(mosquitto*, void* context, int mid)
         self->queue_.Acknowledge();
     } else if (self->offlineMid_ == mid) {
         self->offlineAcknowledged_ = true;
+    } else if (self->releaseMid_ == mid) {
+        self->releaseAcknowledged_ = true;
     }
+}
+
+void MqttPublisher::OnMessage(mosquitto*, void* context, const mosquitto_message* message)
+{
+    auto* self = static_cast<MqttPublisher*>(context);
+    const char* bytes = static_cast<const char*>(message->payload);
+    const std::string payload(bytes, bytes + message->payloadlen);
+    const std::string topic = message->topic;
+    // Only a retained marker tells who holds the id; live ones are this reader's own claims.
+    if (topic == self->topics_.owner && message->retain)
+        self->claim_.MarkerSeen(payload);
+    else if (topic == self->topics_.owner + "/probe")
+        self->claim_.PayloadOnProbe(payload);
 }

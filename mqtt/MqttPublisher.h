@@ -5,7 +5,11 @@
 //   P/ID/state          each reading, QoS 1, not retained, in the order given
 //   P/ID/availability   "online" (retained) once connected; "offline" (retained) as the last
 //                       will the broker publishes when the connection dies, and on a clean Stop
+//   P/ID/owner          the marker of the reader that holds the id (retained; IdClaim.h)
 //   homeassistant/...   the discovery configs (retained) on every connection, unless switched off
+//
+// Nothing is published under an id that another reader holds: the publisher says so, leaves
+// the broker and delivers nothing more (Refused()).
 //
 // Delivery: readings wait in a bounded queue (ReadingQueue) and go out one at a time; each
 // leaves the queue only when the broker has acknowledged it. The session is persistent (clean
@@ -20,6 +24,7 @@
 // Failures: Start returns false (Error() says why) only when no client could be set up at all;
 // a broker that cannot be reached is no failure, it is tried again, and each change in the
 // connection is told to the status sink.
+#include "mqtt/IdClaim.h"
 #include "mqtt/MosquittoClient.h"
 #include "mqtt/MqttTopics.h"
 #include "mqtt/MqttUrl.h"
@@ -47,12 +52,15 @@ struct MqttPublisherOptions {
     bool discovery = true;
     std::chrono::milliseconds firstRetry{1000};
     std::chrono::milliseconds longestRetry{30000};
+    // How long another reader's marker is given to prove its holder alive (IdClaim.h): longer
+    // than the first retry and a connection take.
+    std::chrono::milliseconds claimGrace{3000};
 };
 
 struct MqttCounts {
     uint64_t published = 0;   // acknowledged by the broker
-    uint64_t queued = 0;      // still waiting (at the end: never delivered)
-    uint64_t dropped = 0;     // pushed out of a full queue, or refused by the library
+    uint64_t queued = 0;      // still waiting (none after Stop)
+    uint64_t dropped = 0;     // pushed out of a full queue, refused by the library, or left at Stop
 };
 
 class MqttPublisher {
@@ -76,10 +84,14 @@ public:
 
     // Goes on delivering the queue for up to `drainFor` while the broker is there (connected,
     // or a connection being made), then publishes "offline", disconnects and returns. A broker
-    // found unreachable is not waited for. Harmless when not running.
+    // found unreachable is not waited for. What is left is dropped, and told to the status
+    // sink (on the calling thread). Harmless when not running.
     void Stop(std::chrono::milliseconds drainFor);
 
     MqttCounts Counts() const;
+    // Another reader holds the id: nothing more is delivered. The reason in words.
+    bool Refused() const;
+    std::string Refusal() const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -88,15 +100,20 @@ private:
     bool KeepRunning();
     void BeginConnect();
     void Announce();
+    void CheckClaim();
+    void FollowClaim();
     void HandOverNext();
     void ServiceSocket(Clock::time_point until);
     void PublishRetained(const std::string& topic, const std::string& payload, int* mid);
     void GoOffline();
+    void Leave();
+    Clock::time_point WakeBy(Clock::time_point until) const;
     void Tell(const std::string& line) const;
 
     static void OnConnect(mosquitto*, void* context, int result);
     static void OnDisconnect(mosquitto*, void* context, int result);
     static void OnPublish(mosquitto*, void* context, int mid);
+    static void OnMessage(mosquitto*, void* context, const mosquitto_message* message);
 
     const MqttPublisherOptions options_;
     const MqttTopics topics_;
@@ -111,16 +128,20 @@ private:
     bool attempted_ = false;              // a connection has been tried
     bool connected_ = false;              // CONNACK accepted, not lost since
     bool everConnected_ = false;
-    bool announce_ = false;               // connected: "online" and discovery are due
+    bool checkDue_ = false;               // connected: the id's owner is to be looked at
+    IdClaim claim_;
     std::string lastProblem_;             // told once, not at every retry
     std::optional<int> readingMid_;       // the reading out for delivery
     std::optional<int> offlineMid_;       // "offline" on the way at Stop
     bool offlineAcknowledged_ = false;
+    std::optional<int> releaseMid_;       // the owner marker cleared at Stop
+    bool releaseAcknowledged_ = false;
 
     // Guards everything below.
     mutable std::mutex mutex_;
     ReadingQueue queue_;
     bool stopRequested_ = false;
+    std::string refusal_;                 // why nothing is delivered any more; empty while it is
     Clock::time_point drainUntil_{};
 
     std::thread thread_;  // last: started after, and joined before, everything it uses goes

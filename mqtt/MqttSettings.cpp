@@ -1,6 +1,7 @@
 #include "mqtt/MqttSettings.h"
 
 #include "cli/ArgumentNumber.h"
+#include "mqtt/Discovery.h"
 #include "mqtt/MqttUrl.h"
 
 namespace {
@@ -35,7 +36,7 @@ bool SetMqttPrefix(const std::string& value, MqttSettings& s)
 bool SetMqttUser(const std::string& value, MqttSettings& s)
 {
     s.user = value;
-    return Given(s) && !value.empty();
+    return Given(s) && !value.empty() && CheckMqttString(value).empty();
 }
 
 bool SetMqttPasswordFile(const std::string& value, MqttSettings& s)
@@ -55,6 +56,23 @@ bool SetNoDiscovery(MqttSettings& s)
     return Given(s);
 }
 
+namespace {
+// Every topic the id and the prefix make, within MQTT's length (a derived id is short).
+std::string CheckTopicLengths(const MqttSettings& s)
+{
+    if (s.id.empty())
+        return {};
+    const MqttTopics topics = TopicsFor(s.prefix, s.id);
+    std::vector<std::string> all{topics.state, topics.availability, topics.owner + "/probe"};
+    for (const RetainedMessage& config : DiscoveryConfigs(s.id, topics))
+        all.push_back(config.topic);
+    for (const std::string& topic : all)
+        if (topic.size() > MaxMqttString)
+            return "--mqtt-prefix and --mqtt-id make topics longer than MQTT's 65535 bytes";
+    return {};
+}
+} // namespace
+
 std::string CheckMqttSettings(const MqttSettings& s)
 {
     if (s.anyGiven && !s.Enabled())
@@ -66,7 +84,7 @@ std::string CheckMqttSettings(const MqttSettings& s)
         return "--mqtt " + parsed.error;
     if (!s.passwordFile.empty() && s.user.empty())
         return "--mqtt-password-file needs --mqtt-user";
-    return {};
+    return CheckTopicLengths(s);
 }
 
 std::string MqttUsage()

@@ -38,3 +38,12 @@ void ReadingQueue::GiveUp()
     out_ = false;
     ++dropped_;
 }
+
+uint64_t ReadingQueue::DropAll()
+{
+    const uint64_t left = payloads_.size();
+    payloads_.clear();
+    out_ = false;
+    dropped_ += left;
+    return left;
+}

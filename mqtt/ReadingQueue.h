@@ -23,6 +23,9 @@ public:
     void Acknowledge();
     // The reading out for delivery could not be sent at all: it leaves the queue as dropped.
     void GiveUp();
+    // Nothing more will be delivered (the end of a run): every reading left counts as dropped.
+    // How many those were.
+    uint64_t DropAll();
 
     bool Empty() const { return payloads_.empty(); }
     std::size_t Size() const { return payloads_.size(); }   // the one out included

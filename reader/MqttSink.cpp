@@ -42,6 +42,8 @@ SinkResult MqttSink::Begin()
 SinkResult MqttSink::Take(const Reading& reading)
 {
     publisher_.Publish(FormatReadingJson(reading));
+    if (publisher_.Refused())
+        return {SinkStatus::Refused, publisher_.Refusal()};
     return {};
 }
 
@@ -53,6 +55,11 @@ void MqttSink::End()
 std::string MqttSink::SummaryPart() const
 {
     const MqttCounts counts = publisher_.Counts();
-    return std::to_string(counts.published) + " published, " + std::to_string(counts.queued) + " queued, " +
-           std::to_string(counts.dropped) + " dropped";
+    return std::to_string(counts.published) + " published, " + std::to_string(counts.dropped) + " dropped";
+}
+
+bool MqttSink::DeliveredAll() const
+{
+    const MqttCounts counts = publisher_.Counts();
+    return counts.queued == 0 && counts.dropped == 0;
 }

@@ -157,5 +157,8 @@ std::string ReaderUsage()
            "\n"
            "Exit status: 0 when every read succeeded, when stopped by a signal, or when stdout\n"
            "was closed (| head); 1 when the port did not open, a read of a --count run failed,\n"
-           "--max-failures was reached, or stdout could not be written; 2 for a bad command line.\n";
+           "--max-failures was reached, or stdout could not be written; 2 for a bad command line;\n"
+           "3 with --mqtt when nothing of the above went wrong but not every reading reached the\n"
+           "broker (never reached, the login refused, readings dropped from a full queue or left\n"
+           "over at the end, or the --mqtt-id in use by another reader, which ends the run).\n";
 }

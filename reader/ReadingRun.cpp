@@ -18,6 +18,9 @@ bool Ends(const SinkResult& result, RunOutcome& outcome)
     case SinkStatus::OutputFailed:
         outcome = {RunEnd::OutputFailed, result.error};
         return true;
+    case SinkStatus::Refused:
+        outcome = {RunEnd::Refused, result.error};
+        return true;
     }
     return false;
 }

@@ -87,7 +87,15 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, TopicPrefix,
                                            NameCase{"", false}, NameCase{"a/+/b", false}, NameCase{"a/#", false},
                                            NameCase{"/vevozi", false}, NameCase{"vevozi/", false},
                                            NameCase{"a//b", false}, NameCase{"$SYS", false},
-                                           NameCase{"a\tb", false}));
+                                           NameCase{"a\tb", false}, NameCase{"k\xc3\xbc" "che/energy", true},
+                                           NameCase{"a\xff", false}, NameCase{"a\xc3\x28", false},
+                                           NameCase{"a\xc2\x85" "b", false}, NameCase{"a\xed\xa0\x80", false}));
+
+TEST(TopicPrefixLength, IsWithinMqttsStrings)
+{
+    EXPECT_EQ(CheckTopicPrefix(std::string(65535, 'a')), "");
+    EXPECT_EQ(CheckTopicPrefix(std::string(65536, 'a')), "the topic prefix is longer than MQTT's 65535 bytes");
+}
 
 class ModuleId : public ::testing::TestWithParam<NameCase> {};
 TEST_P(ModuleId, IsLettersDigitsUnderscoreAndHyphen)
@@ -173,7 +181,21 @@ INSTANTIATE_TEST_SUITE_P(Values, BadMqttValue,
                                            BadValueCase{"--mqtt-queue", "1000001"},
                                            BadValueCase{"--mqtt-queue", "ten"}, BadValueCase{"--mqtt-queue", "1e3"},
                                            BadValueCase{"--mqtt-id", "a/b"}, BadValueCase{"--mqtt-prefix", "#"},
-                                           BadValueCase{"--mqtt-user", ""}, BadValueCase{"--mqtt", ""}));
+                                           BadValueCase{"--mqtt-user", ""}, BadValueCase{"--mqtt", ""},
+                                           BadValueCase{"--mqtt-user", "m\xe9ter"},
+                                           BadValueCase{"--mqtt-user", "a\x01"}));
+
+TEST(MqttUser, IsUtf8WithinMqttsStrings)
+{
+    MqttSettings s;
+    EXPECT_TRUE(SetMqttUser("m\xc3\xa9ter", s));
+    EXPECT_TRUE(SetMqttUser(std::string(65535, 'u'), s));
+    EXPECT_FALSE(SetMqttUser(std::string(65536, 'u'), s));
+}
+
+// With the prefix "p", "p/ID/availability" is 65535 bytes: the discovery topics are longer.
+const std::string LongIdText(65535 - std::string("p//availability").size(), 'i');
+const char* const LongId = LongIdText.c_str();
 
 struct CheckCase {
     const char* name;
@@ -202,6 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"bad_url_with_an_escape",
                   {{"--mqtt", "mqtt://h\x1b[2J"}},
                   "--mqtt 'mqtt://h\\x1B[2J': 'h\\x1B[2J' is no host name"},
-        CheckCase{"user_without_password", {{"--mqtt", "mqtt://h"}, {"--mqtt-user", "meter"}}, ""}),
+        CheckCase{"user_without_password", {{"--mqtt", "mqtt://h"}, {"--mqtt-user", "meter"}}, ""},
+        CheckCase{"topics_too_long",
+                  {{"--mqtt", "mqtt://h"}, {"--mqtt-prefix", "p"}, {"--mqtt-id", LongId}},
+                  "--mqtt-prefix and --mqtt-id make topics longer than MQTT's 65535 bytes"}),
     [](const auto& row) { return std::string(row.param.name); });
 } // namespace
