@@ -14,6 +14,7 @@ constexpr int KeepAliveSeconds = 20;   // a broker that vanished silently is not
 constexpr std::chrono::milliseconds HousekeepingPeriod{1000};
 // How long a clean stop waits for "offline" to be acknowledged and the goodbye to go out.
 constexpr std::chrono::milliseconds GoodbyeTime{2000};
+constexpr const char* SystemCaDirectory = "/etc/ssl/certs";
 constexpr int OneFd = 1;
 constexpr int BothFds = 2;
 
@@ -70,6 +71,8 @@ bool MqttPublisher::Start()
     const std::string offline = OfflinePayload;
     int result = mosquitto_will_set(c, topics_.availability.c_str(), static_cast<int>(offline.size()),
                                     offline.data(), QosAtLeastOnce, Retained);
+    if (result == MOSQ_ERR_SUCCESS && options_.broker.tls)
+        result = SetUpTls();
     if (result == MOSQ_ERR_SUCCESS && !options_.user.empty())
         result = mosquitto_username_pw_set(c, options_.user.c_str(),
                                            options_.password.empty() ? nullptr : options_.password.c_str());
@@ -79,6 +82,22 @@ bool MqttPublisher::Start()
     }
     thread_ = std::thread(&MqttPublisher::Run, this);
     return true;
+}
+
+// The broker's certificate is checked against the given CAs or the system's, and its name
+// against the host of the URL (libmosquitto's default, never switched off); nothing, not even
+// the login, goes out before that.
+int MqttPublisher::SetUpTls()
+{
+    mosquitto* c = client_.get();
+    mosquitto_log_callback_set(c, &MqttPublisher::OnLog);
+    const TlsFiles& files = options_.tls;
+    const auto orNull = [](const std::string& path) { return path.empty() ? nullptr : path.c_str(); };
+    int result = mosquitto_tls_set(c, orNull(files.caFile), files.caFile.empty() ? SystemCaDirectory : nullptr,
+                                   orNull(files.certFile), orNull(files.keyFile), nullptr);
+    if (result == MOSQ_ERR_SUCCESS && files.caFile.empty())
+        result = mosquitto_int_option(c, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+    return result;
 }
 
 void MqttPublisher::Publish(std::string statePayload)
@@ -177,7 +196,7 @@ void MqttPublisher::BeginConnect()
                                                KeepAliveSeconds);
     if (result == MOSQ_ERR_SUCCESS)
         return;
-    const std::string reason = MosquittoErrorText(result);
+    const std::string reason = Failure(result);
     const auto wait = backoff_.Next();
     nextAttempt_ = Clock::now() + wait;
     if (reason != lastProblem_)
@@ -223,12 +242,18 @@ void MqttPublisher::ServiceSocket(Clock::time_point until)
         wake_.Drain();
     if (fd < 0)
         return;
+    const uint64_t disconnects = disconnects_;
+    int result = MOSQ_ERR_SUCCESS;
     if ((fds[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0)
-        mosquitto_loop_read(c, 1);
-    if ((fds[1].revents & POLLOUT) != 0 && mosquitto_socket(c) >= 0)
-        mosquitto_loop_write(c, 1);
+        result = mosquitto_loop_read(c, 1);
+    if (result == MOSQ_ERR_SUCCESS && (fds[1].revents & POLLOUT) != 0 && mosquitto_socket(c) >= 0)
+        result = mosquitto_loop_write(c, 1);
     if (mosquitto_socket(c) >= 0)
         mosquitto_loop_misc(c);
+    // A TLS handshake that fails after the connect closes the socket without the disconnect
+    // callback: told as if it had come.
+    if (result != MOSQ_ERR_SUCCESS && mosquitto_socket(c) < 0 && disconnects_ == disconnects)
+        OnDisconnect(c, this, result);
 }
 
 void MqttPublisher::PublishRetained(const std::string& topic, const std::string& payload, int* mid)
@@ -367,6 +392,7 @@ void MqttPublisher::OnConnect(mosquitto*, void* context, int result)
 void MqttPublisher::OnDisconnect(mosquitto*, void* context, int result)
 {
     auto* self = static_cast<MqttPublisher*>(context);
+    ++self->disconnects_;
     const bool wasConnected = std::exchange(self->connected_, false);
     self->claim_.Lost();
     self->checkDue_ = false;
@@ -374,7 +400,7 @@ void MqttPublisher::OnDisconnect(mosquitto*, void* context, int result)
     self->nextAttempt_ = Clock::now() + wait;
     if (result == MOSQ_ERR_SUCCESS)
         return;   // our own goodbye
-    const std::string reason = MosquittoErrorText(result);
+    const std::string reason = self->Failure(result);
     const std::string url = FormatMqttUrl(self->options_.broker);
     if (wasConnected) {
         std::size_t waiting = 0;
@@ -403,6 +429,25 @@ void MqttPublisher::OnPublish(mosquitto*, void* context, int mid)
     } else if (self->releaseMid_ == mid) {
         self->releaseAcknowledged_ = true;
     }
+}
+
+void MqttPublisher::OnLog(mosquitto*, void* context, int level, const char* text)
+{
+    if (level == MOSQ_LOG_ERR)
+        static_cast<MqttPublisher*>(context)->libraryError_ = text;
+}
+
+// A failed connection in words. For TLS, what its layer said, e.g. "certificate verify failed",
+// from libmosquitto's last error line ("OpenSSL Error[0]: error:0A000086:SSL routines::certificate
+// verify failed").
+std::string MqttPublisher::Failure(int result) const
+{
+    if (result != MOSQ_ERR_TLS)
+        return MosquittoErrorText(result);
+    const std::size_t why = libraryError_.rfind(':');
+    const std::string detail = why == std::string::npos ? libraryError_ : libraryError_.substr(why + 1);
+    return "the TLS handshake failed (" + (detail.empty() ? std::string("no reason given") : detail) +
+           "), so nothing was sent to it";
 }
 
 void MqttPublisher::OnMessage(mosquitto*, void* context, const mosquitto_message* message)

@@ -42,12 +42,21 @@
 
 constexpr std::size_t DefaultMqttQueue = 10000;
 
+// For an mqtts:// broker: whom to trust and who this is, PEM files; empty: the system's CAs,
+// and no client certificate.
+struct TlsFiles {
+    std::string caFile;
+    std::string certFile;
+    std::string keyFile;
+};
+
 struct MqttPublisherOptions {
     MqttUrl broker;
     std::string id;             // the module's name: client id, topics and discovery
     std::string prefix = DefaultTopicPrefix;
     std::string user;           // empty: connect without a user name
     std::string password;       // empty: without a password
+    TlsFiles tls;               // used when broker.tls
     std::size_t queueCapacity = DefaultMqttQueue;
     bool discovery = true;
     std::chrono::milliseconds firstRetry{1000};
@@ -114,6 +123,9 @@ private:
     static void OnDisconnect(mosquitto*, void* context, int result);
     static void OnPublish(mosquitto*, void* context, int mid);
     static void OnMessage(mosquitto*, void* context, const mosquitto_message* message);
+    static void OnLog(mosquitto*, void* context, int level, const char* text);
+    int SetUpTls();
+    std::string Failure(int result) const;
 
     const MqttPublisherOptions options_;
     const MqttTopics topics_;
@@ -127,10 +139,12 @@ private:
     Clock::time_point nextAttempt_{};
     bool attempted_ = false;              // a connection has been tried
     bool connected_ = false;              // CONNACK accepted, not lost since
+    uint64_t disconnects_ = 0;            // connections ended (or attempts failed) so far
     bool everConnected_ = false;
     bool checkDue_ = false;               // connected: the id's owner is to be looked at
     IdClaim claim_;
     std::string lastProblem_;             // told once, not at every retry
+    std::string libraryError_;            // libmosquitto's last error line (the TLS layer's)
     std::optional<int> readingMid_;       // the reading out for delivery
     std::optional<int> offlineMid_;       // "offline" on the way at Stop
     bool offlineAcknowledged_ = false;

@@ -3,7 +3,23 @@
 #include "readings/ReadingJson.h"
 #include "mqtt/MqttUrl.h"
 #include "mqtt/PasswordFile.h"
+#include "platform/UniqueFd.h"
 #include "transport/ComPortName.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
+namespace {
+// Why the file an option names cannot be read; empty when it can (or none is named).
+std::string Unreadable(const char* option, const std::string& path)
+{
+    if (path.empty())
+        return {};
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    return fd.Valid() ? std::string() : std::string(option) + " " + path + ": " + std::strerror(errno);
+}
+} // namespace
 
 MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSources& sources)
 {
@@ -17,6 +33,7 @@ MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSourc
     o.id = mqtt.id.empty() ? DeriveClientId(port, sources) : mqtt.id;
     o.prefix = mqtt.prefix;
     o.user = mqtt.user;
+    o.tls = mqtt.tls;
     o.queueCapacity = mqtt.queueCapacity;
     o.discovery = mqtt.discovery;
     if (!mqtt.passwordFile.empty()) {
@@ -24,6 +41,11 @@ MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSourc
         setup.error = read.error;
         o.password = read.password;
     }
+    for (const std::string& unreadable : {Unreadable("--mqtt-cafile", mqtt.tls.caFile),
+                                          Unreadable("--mqtt-cert", mqtt.tls.certFile),
+                                          Unreadable("--mqtt-key", mqtt.tls.keyFile)})
+        if (setup.error.empty())
+            setup.error = unreadable;
     return setup;
 }
 

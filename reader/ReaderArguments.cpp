@@ -50,7 +50,7 @@ bool Set(OutputFormat format, ReaderSettings& s)
 }
 
 using Option = CommandOption<ReaderSettings>;
-const std::array<Option, 20> Options{{
+const std::array<Option, 23> Options{{
     {"--help", false, [](const std::string&, ReaderSettings& s) { return Set(ReaderMode::Help, s); }},
     {"--version", false, [](const std::string&, ReaderSettings& s) { return Set(ReaderMode::Version, s); }},
     {"--list-ports", false,
@@ -89,6 +89,9 @@ const std::array<Option, 20> Options{{
     {"--mqtt-user", true, [](const std::string& v, ReaderSettings& s) { return SetMqttUser(v, s.mqtt); }},
     {"--mqtt-password-file", true,
      [](const std::string& v, ReaderSettings& s) { return SetMqttPasswordFile(v, s.mqtt); }},
+    {"--mqtt-cafile", true, [](const std::string& v, ReaderSettings& s) { return SetMqttCaFile(v, s.mqtt); }},
+    {"--mqtt-cert", true, [](const std::string& v, ReaderSettings& s) { return SetMqttCertFile(v, s.mqtt); }},
+    {"--mqtt-key", true, [](const std::string& v, ReaderSettings& s) { return SetMqttKeyFile(v, s.mqtt); }},
     {"--mqtt-queue", true, [](const std::string& v, ReaderSettings& s) { return SetMqttQueue(v, s.mqtt); }},
     {"--no-discovery", false, [](const std::string&, ReaderSettings& s) { return SetNoDiscovery(s.mqtt); }},
 }};

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libmosquitto-dev mosquitto mosquitto-clients
+  libmosquitto-dev mosquitto mosquitto-clients openssl ca-certificates
   help2man man-db groff-base desktop-file-utils appstream dpkg-dev file qt6-svg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmodbus-dev

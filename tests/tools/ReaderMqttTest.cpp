@@ -3,6 +3,7 @@
 #include "tests/mqtt/BrokerSubscriber.h"
 #include "tests/mqtt/ScriptedBroker.h"
 #include "tests/mqtt/TestBroker.h"
+#include "tests/mqtt/TestCertificates.h"
 #include "tests/tools/ReaderOutput.h"
 #include "tests/support/TempDirectory.h"
 #include "mqtt/ClientId.h"
@@ -287,6 +288,35 @@ TEST_F(ReaderToBroker, ASecondReaderUnderTheSameIdSaysSoAndPublishesNothing)
         << "only the first one's readings, each once, in order";
 }
 
+TEST(ReaderOverTls, PublishesToABrokerItsCaVouchesForAndRefusesOneItCannotCheck)
+{
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.Made()) << certificates.Log();
+    const CertifiedKey server = certificates.Sign("broker", {"DNS:localhost", "IP:127.0.0.1"});
+    TestBroker broker(BrokerUser{}, BrokerTls{certificates.CaFile(), server.certFile, server.keyFile});
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    ModuleSimulator sim;
+    sim.SetScriptedReadings(ScriptedValues());
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    BrokerSubscriber dashboard("dashboard", false);
+    ASSERT_TRUE(dashboard.Connect(broker.Port(), {StateTopic}));
+    const std::vector<std::string> args{Reader, "--device", sim.DevicePath(), "--json", "--mqtt", broker.TlsUrl(),
+                                        "--mqtt-id", "bench1"};
+
+    std::vector<std::string> untrusting = args;
+    const ProcessResult refused = RunTool(untrusting, {}, RunWithin);
+    EXPECT_EQ(refused.exitCode, ExitUndelivered) << refused.err;
+    EXPECT_NE(refused.err.find("vevozi-read: cannot reach the MQTT broker " + broker.TlsUrl() +
+                               ": the TLS handshake failed (certificate verify failed)"),
+              std::string::npos) << refused.err;
+
+    std::vector<std::string> trusting = args;
+    trusting.insert(trusting.end(), {"--mqtt-cafile", certificates.CaFile()});
+    const ProcessResult run = RunTool(trusting, {}, RunWithin);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    EXPECT_EQ(dashboard.PayloadsBeforeMarker(StateTopic, Within), LinesOf(run.out)) << "the trusting run's reading only";
+}
+
 struct RefusedCase {
     const char* name;
     std::vector<std::string> args;
@@ -338,6 +368,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"topics_too_long",
                     {"--mqtt", "mqtt://h", "--mqtt-prefix", "p", "--mqtt-id", std::string(65530, 'i')}, ExitUsage,
                     "vevozi-read: --mqtt-prefix and --mqtt-id make topics longer than MQTT's 65535 bytes"},
+        RefusedCase{"ca_file_for_plain_mqtt", {"--mqtt", "mqtt://h", "--mqtt-cafile", "READABLE"}, ExitUsage,
+                    "vevozi-read: --mqtt-cafile, --mqtt-cert and --mqtt-key need an mqtts:// broker"},
+        RefusedCase{"cert_without_key", {"--mqtt", "mqtts://h", "--mqtt-cert", "READABLE"}, ExitUsage,
+                    "vevozi-read: --mqtt-cert and --mqtt-key go together"},
+        RefusedCase{"ca_file_missing", {"--mqtt", "mqtts://h", "--mqtt-cafile", "/nonexistent/ca.crt"}, ExitFailed,
+                    "vevozi-read: --mqtt-cafile /nonexistent/ca.crt: No such file or directory"},
         RefusedCase{"password_file_everyone_reads",
                     {"--mqtt", "mqtt://h", "--mqtt-user", "meter", "--mqtt-password-file", "READABLE"}, ExitFailed,
                     "vevozi-read: password file "}),
