@@ -32,11 +32,14 @@ std::string Waiting(std::size_t readings)
 
 MqttPublisher::MqttPublisher(MqttPublisherOptions options, StatusSink status)
     : options_(std::move(options)),
-      topics_(TopicsFor(options_.prefix, options_.id)),
+      layout_(LayOutModules(options_.prefix, options_.id, options_.modules, options_.port)),
+      topics_(layout_.reader),
       status_(std::move(status)),
       backoff_(options_.firstRetry, options_.longestRetry),
       claim_(MakeClaimNonce(), options_.claimGrace),
-      queue_(options_.queueCapacity)
+      announcedAnswering_(layout_.modules.size()),
+      queue_(options_.queueCapacity),
+      answering_(layout_.modules.size(), true)
 {
 }
 
@@ -49,6 +52,10 @@ bool MqttPublisher::Start()
 {
     if (thread_.joinable()) {
         error_ = "already running";
+        return false;
+    }
+    if (!layout_.error.empty()) {
+        error_ = layout_.error;
         return false;
     }
     if (!wake_.Open()) {
@@ -100,11 +107,22 @@ int MqttPublisher::SetUpTls()
     return result;
 }
 
-void MqttPublisher::Publish(std::string statePayload)
+void MqttPublisher::Publish(std::string statePayload, std::size_t module)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queue_.Push(std::move(statePayload));
+        queue_.Push(std::move(statePayload), module);
+    }
+    wake_.Notify();
+}
+
+void MqttPublisher::SetModuleAnswering(std::size_t module, bool answering)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (module >= answering_.size() || answering_[module] == answering)
+            return;
+        answering_[module] = answering;
     }
     wake_.Notify();
 }
@@ -157,6 +175,7 @@ void MqttPublisher::Run()
         if (std::exchange(checkDue_, false))
             CheckClaim();
         FollowClaim();
+        FollowModules();
         HandOverNext();
         ServiceSocket(WakeBy(mosquitto_socket(client_.get()) >= 0 ? Clock::now() + HousekeepingPeriod
                                                                      : nextAttempt_));
@@ -209,16 +228,18 @@ void MqttPublisher::HandOverNext()
 {
     if (!connected_ || !claim_.Held() || readingMid_)
         return;
-    std::optional<std::string> payload;
+    std::optional<QueuedReading> reading;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        payload = queue_.TakeNext();
+        reading = queue_.TakeNext();
     }
-    if (!payload)
+    if (!reading)
         return;
+    const std::string& topic = layout_.modules.at(reading->module).topics.state;
+    const std::string& payload = reading->payload;
     int mid = 0;
-    const int result = mosquitto_publish(client_.get(), &mid, topics_.state.c_str(), static_cast<int>(payload->size()),
-                                         payload->data(), QosAtLeastOnce, !Retained);
+    const int result = mosquitto_publish(client_.get(), &mid, topic.c_str(), static_cast<int>(payload.size()),
+                                         payload.data(), QosAtLeastOnce, !Retained);
     if (result == MOSQ_ERR_SUCCESS) {
         readingMid_ = mid;
         return;
@@ -269,9 +290,29 @@ void MqttPublisher::PublishRetained(const std::string& topic, const std::string&
 void MqttPublisher::Announce()
 {
     PublishRetained(topics_.availability, OnlinePayload, nullptr);
+    std::fill(announcedAnswering_.begin(), announcedAnswering_.end(), std::nullopt);
     if (options_.discovery)
-        for (const RetainedMessage& config : DiscoveryConfigs(options_.id, topics_))
-            PublishRetained(config.topic, config.payload, nullptr);
+        for (const ModuleLayout& module : layout_.modules)
+            for (const RetainedMessage& config : DiscoveryConfigs(module))
+                PublishRetained(config.topic, config.payload, nullptr);
+}
+
+// Each module's own availability, where it has one, as its last read left it.
+void MqttPublisher::FollowModules()
+{
+    if (!connected_ || !claim_.Held())
+        return;
+    std::vector<bool> answering;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answering = answering_;
+    }
+    for (std::size_t i = 0; i < layout_.modules.size(); ++i) {
+        if (!layout_.modules[i].ownAvailability || announcedAnswering_[i] == answering[i])
+            continue;
+        PublishRetained(layout_.modules[i].topics.availability, answering[i] ? OnlinePayload : OfflinePayload, nullptr);
+        announcedAnswering_[i] = answering[i];
+    }
 }
 
 // Looks at who holds the id: the owner topics, then the probe behind them (IdClaim.h).

@@ -1,10 +1,13 @@
 #pragma once
-// Publishes a module's readings to an MQTT broker from a thread of its own, so that a broker
-// that is slow, unreachable or restarting never holds up the reading.
+// Publishes the readings of the modules behind one reader to an MQTT broker from a thread of
+// its own, so that a broker that is slow, unreachable or restarting never holds up the reading.
+// Where each module publishes: ModuleLayout.h; with the one module of today:
 //
 //   P/ID/state          each reading, QoS 1, not retained, in the order given
 //   P/ID/availability   "online" (retained) once connected; "offline" (retained) as the last
 //                       will the broker publishes when the connection dies, and on a clean Stop
+//   P/M/availability    with modules at addresses: each one's own, "offline" (retained) after a
+//                       failed read of it, "online" after an answered one (SetModuleAnswering)
 //   P/ID/owner          the marker of the reader that holds the id (retained; IdClaim.h)
 //   homeassistant/...   the discovery configs (retained) on every connection, unless switched off
 //
@@ -25,6 +28,7 @@
 // a broker that cannot be reached is no failure, it is tried again, and each change in the
 // connection is told to the status sink.
 #include "mqtt/IdClaim.h"
+#include "mqtt/ModuleLayout.h"
 #include "mqtt/MosquittoClient.h"
 #include "mqtt/MqttTopics.h"
 #include "mqtt/MqttUrl.h"
@@ -39,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 constexpr std::size_t DefaultMqttQueue = 10000;
 
@@ -52,7 +57,11 @@ struct TlsFiles {
 
 struct MqttPublisherOptions {
     MqttUrl broker;
-    std::string id;             // the module's name: client id, topics and discovery
+    std::string id;             // the reader's name: client id, its availability (the will)
+    // The modules it reads; by default the one module asked at the common address, which
+    // publishes under the reader's id.
+    std::vector<MqttModule> modules{MqttModule{}};
+    std::string port;           // the port's name, for modules' readable names ("ttyUSB0")
     std::string prefix = DefaultTopicPrefix;
     std::string user;           // empty: connect without a user name
     std::string password;       // empty: without a password
@@ -87,9 +96,13 @@ public:
     bool Start();
     const std::string& Error() const { return error_; }
 
-    // Queues one state payload (a reading as JSON). Takes a lock for a moment; never waits
-    // for the network.
-    void Publish(std::string statePayload);
+    // Queues one state payload (a reading as JSON) of module `module` (its place in the
+    // options' list). Takes a lock for a moment; never waits for the network.
+    void Publish(std::string statePayload, std::size_t module = 0);
+    // Whether the last read of `module` was answered: its availability follows (offline after
+    // a failed read, online after an answered one), published when it changes. Nothing for
+    // the one module of today's layout, whose availability is the reader's.
+    void SetModuleAnswering(std::size_t module, bool answering);
 
     // Goes on delivering the queue for up to `drainFor` while the broker is there (connected,
     // or a connection being made), then publishes "offline", disconnects and returns. A broker
@@ -112,6 +125,7 @@ private:
     void CheckClaim();
     void FollowClaim();
     void HandOverNext();
+    void FollowModules();
     void ServiceSocket(Clock::time_point until);
     void PublishRetained(const std::string& topic, const std::string& payload, int* mid);
     void GoOffline();
@@ -128,7 +142,8 @@ private:
     std::string Failure(int result) const;
 
     const MqttPublisherOptions options_;
-    const MqttTopics topics_;
+    const PublisherLayout layout_;
+    const MqttTopics& topics_;   // the reader's: availability and owner marker
     const StatusSink status_;
     std::string error_;
     WakeEvent wake_;
@@ -146,6 +161,7 @@ private:
     std::string lastProblem_;             // told once, not at every retry
     std::string libraryError_;            // libmosquitto's last error line (the TLS layer's)
     std::optional<int> readingMid_;       // the reading out for delivery
+    std::vector<std::optional<bool>> announcedAnswering_;   // each module's availability as published
     std::optional<int> offlineMid_;       // "offline" on the way at Stop
     bool offlineAcknowledged_ = false;
     std::optional<int> releaseMid_;       // the owner marker cleared at Stop
@@ -154,6 +170,7 @@ private:
     // Guards everything below.
     mutable std::mutex mutex_;
     ReadingQueue queue_;
+    std::vector<bool> answering_;         // each module's last read answered (or none yet)
     bool stopRequested_ = false;
     std::string refusal_;                 // why nothing is delivered any more; empty while it is
     Clock::time_point drainUntil_{};

@@ -80,9 +80,10 @@ std::string CheckTopicLengths(const MqttSettings& s)
 {
     if (s.id.empty())
         return {};
-    const MqttTopics topics = TopicsFor(s.prefix, s.id);
-    std::vector<std::string> all{topics.state, topics.availability, topics.owner + "/probe"};
-    for (const RetainedMessage& config : DiscoveryConfigs(s.id, topics))
+    const PublisherLayout layout = LayOutModules(s.prefix, s.id, {MqttModule{}}, {});
+    const ModuleLayout& module = layout.modules.front();
+    std::vector<std::string> all{module.topics.state, layout.reader.availability, layout.reader.owner + "/probe"};
+    for (const RetainedMessage& config : DiscoveryConfigs(module))
         all.push_back(config.topic);
     for (const std::string& topic : all)
         if (topic.size() > MaxMqttString)

@@ -7,6 +7,7 @@
 #include "transport/ComPortName.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <cstring>
 #include <fcntl.h>
 
@@ -32,6 +33,8 @@ MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSourc
                             namedByPath};
     o.id = mqtt.id.empty() ? DeriveClientId(port, sources) : mqtt.id;
     o.prefix = mqtt.prefix;
+    o.port = namedByPath ? std::filesystem::path(settings.device).filename().string()
+                         : "COM" + std::to_string(settings.port);
     o.user = mqtt.user;
     o.tls = mqtt.tls;
     o.queueCapacity = mqtt.queueCapacity;
@@ -64,6 +67,7 @@ SinkResult MqttSink::Begin()
 SinkResult MqttSink::Take(const Reading& reading)
 {
     publisher_.Publish(FormatReadingJson(reading));
+    publisher_.SetModuleAnswering(0, reading.values.has_value());
     if (publisher_.Refused())
         return {SinkStatus::Refused, publisher_.Refusal()};
     return {};

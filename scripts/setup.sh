@@ -9,7 +9,7 @@ packages=(
   libmosquitto-dev mosquitto mosquitto-clients openssl ca-certificates
   help2man man-db groff-base desktop-file-utils appstream dpkg-dev file qt6-svg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libmodbus-dev
+  libmodbus-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   fonts-liberation fonts-wqy-microhei
   xvfb xauth
