@@ -45,6 +45,8 @@ public:
     bool Refused() const { return state_ == State::Refused; }
     // Until when the check or the wait lasts, while one is under way.
     bool Deciding() const { return state_ == State::Checking || state_ == State::Waiting; }
+    // Another reader's marker is being waited out: worth a reconnect to see how it ends.
+    bool Contested() const { return !firstForeign_.empty() && state_ != State::Held && state_ != State::Refused; }
     Clock::time_point Deadline() const { return deadline_; }
     std::string ProbePayload() const;
     // The marker for the claim Tick just asked for: the nonce and the claim's number.

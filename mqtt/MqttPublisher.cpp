@@ -201,7 +201,8 @@ MqttPublisher::Clock::time_point MqttPublisher::WakeBy(Clock::time_point until) 
 // found unreachable is not waited for.
 bool MqttPublisher::KeepRunning()
 {
-    const bool worthWaiting = !claim_.Refused() && (connected_ || mosquitto_socket(client_.get()) >= 0 || !attempted_);
+    const bool worthWaiting = !claim_.Refused() && (connected_ || mosquitto_socket(client_.get()) >= 0 ||
+                                                    !attempted_ || claim_.Contested());
     std::lock_guard<std::mutex> lock(mutex_);
     if (!stopRequested_)
         return true;
@@ -235,11 +236,14 @@ void MqttPublisher::HandOverNext()
     }
     if (!reading)
         return;
-    const std::string& topic = layout_.modules.at(reading->module).topics.state;
     const std::string& payload = reading->payload;
     int mid = 0;
-    const int result = mosquitto_publish(client_.get(), &mid, topic.c_str(), static_cast<int>(payload.size()),
-                                         payload.data(), QosAtLeastOnce, !Retained);
+    // A module the options do not list has no topic: its reading goes the way of a refused one.
+    const int result = reading->module >= layout_.modules.size()
+                           ? MOSQ_ERR_INVAL
+                           : mosquitto_publish(client_.get(), &mid, layout_.modules[reading->module].topics.state.c_str(),
+                                               static_cast<int>(payload.size()), payload.data(), QosAtLeastOnce,
+                                               !Retained);
     if (result == MOSQ_ERR_SUCCESS) {
         readingMid_ = mid;
         return;

@@ -84,7 +84,7 @@ struct MqttCounts {
 class MqttPublisher {
 public:
     // One line about the connection ("connected to ...", "lost ..."), without a line break.
-    // Called on the publisher's thread.
+    // Called on the publisher's thread, and by Stop on its caller's once the thread has ended.
     using StatusSink = std::function<void(const std::string& line)>;
 
     MqttPublisher(MqttPublisherOptions options, StatusSink status);

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libmosquitto-dev mosquitto mosquitto-clients openssl ca-certificates
-  help2man man-db groff-base desktop-file-utils appstream dpkg-dev file qt6-svg-dev
+  help2man man-db groff-base desktop-file-utils appstream dpkg-dev file qt6-svg-dev lintian systemd
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmodbus-dev nlohmann-json3-dev
   clang libclang-rt-14-dev

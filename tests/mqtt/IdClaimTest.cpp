@@ -59,7 +59,9 @@ TEST_F(Claim, GivesUpWhenTheHolderClaimsAfreshWhileItWaits)
 {
     ASSERT_EQ(Connect(Other, T0), Step::None);
     claim.Lost();   // the holder took its connection back
+    EXPECT_TRUE(claim.Contested()) << "worth coming back to see";
     EXPECT_EQ(Connect(OtherAgain, T0 + seconds(1)), Step::Refuse);
+    EXPECT_FALSE(claim.Contested());
     EXPECT_TRUE(claim.Refused());
     EXPECT_EQ(claim.Holder(), "bench-pc, pid 4711");
     claim.Lost();

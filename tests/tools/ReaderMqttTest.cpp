@@ -269,15 +269,21 @@ TEST_F(ReaderToBroker, ASecondReaderUnderTheSameIdSaysSoAndPublishesNothing)
     ModuleSimulator otherModule;
     otherModule.SetScriptedReadings(ScriptedValues());
     ASSERT_TRUE(otherModule.Start()) << otherModule.Error();
-    const ProcessResult second =
-        RunTool({Reader, "--device", otherModule.DevicePath(), "--json", "--mqtt", broker.Url(), "--mqtt-id", "bench1",
-                 "--count", "50", "--interval", "100"},
-                {}, Within);
-    EXPECT_EQ(second.exitCode, ExitUndelivered) << second.err;
-    EXPECT_NE(second.err.find("vevozi-read: the MQTT id bench1 is in use by another reader ("), std::string::npos)
-        << second.err;
-    EXPECT_LT(LinesOf(second.out).size(), 50u) << "the run ends";
-    EXPECT_NE(SummaryOf(second.err).find(", 0 published, "), std::string::npos) << second.err;
+    const std::vector<std::string> second{Reader, "--device", otherModule.DevicePath(), "--json", "--mqtt",
+                                          broker.Url(), "--mqtt-id", "bench1"};
+    std::vector<std::string> repeating = second;
+    repeating.insert(repeating.end(), {"--count", "50", "--interval", "100"});
+    const ProcessResult run2 = RunTool(repeating, {}, Within);
+    EXPECT_EQ(run2.exitCode, ExitUndelivered) << run2.err;
+    EXPECT_NE(run2.err.find("vevozi-read: the MQTT id bench1 is in use by another reader ("), std::string::npos)
+        << run2.err;
+    EXPECT_LT(LinesOf(run2.out).size(), 50u) << "the run ends";
+    EXPECT_NE(SummaryOf(run2.err).find(", 0 published, "), std::string::npos) << run2.err;
+    // A one-shot read finds it out within the time it gives the broker at its end.
+    const ProcessResult once = RunTool(second, {}, Within);
+    EXPECT_EQ(once.exitCode, ExitUndelivered) << once.err;
+    EXPECT_NE(once.err.find("vevozi-read: the MQTT id bench1 is in use by another reader ("), std::string::npos)
+        << once.err;
 
     const std::size_t before = dashboard.Payloads(StateTopic).size();
     ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, before + 3), Within)) << "the first one goes on";
