@@ -58,7 +58,7 @@ status_with_vevozi()
 }
 
 # Debian's own package checker finds no error.
-lintian_clean() { lintian --fail-on error --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges'; }
+lintian_clean() { lintian --fail-on error --tag-display-limit 0 "$deb"; }
 
 # The postinst's systemd-sysusers makes the service's user, in dialout, without a login: run on
 # a copy of this machine's user and group files.
