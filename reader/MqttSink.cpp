@@ -3,6 +3,23 @@
 #include "readings/ReadingJson.h"
 #include "mqtt/MqttUrl.h"
 #include "mqtt/PasswordFile.h"
+#include "platform/UniqueFd.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <cstring>
+#include <fcntl.h>
+
+namespace {
+// Why the file an option names cannot be read; empty when it can (or none is named).
+std::string Unreadable(const char* option, const std::string& path)
+{
+    if (path.empty())
+        return {};
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    return fd.Valid() ? std::string() : std::string(option) + " " + path + ": " + std::strerror(errno);
+}
+} // namespace
 
 MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSources& sources)
 {
@@ -14,7 +31,10 @@ MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSourc
     const ClientIdPort port{ReaderPort(settings).devicePath, settings.port, namedByPath};
     o.id = mqtt.id.empty() ? DeriveClientId(port, sources) : mqtt.id;
     o.prefix = mqtt.prefix;
+    o.port = namedByPath ? std::filesystem::path(settings.device).filename().string()
+                         : "COM" + std::to_string(settings.port);
     o.user = mqtt.user;
+    o.tls = mqtt.tls;
     o.queueCapacity = mqtt.queueCapacity;
     o.discovery = mqtt.discovery;
     if (!mqtt.passwordFile.empty()) {
@@ -22,6 +42,11 @@ MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSourc
         setup.error = read.error;
         o.password = read.password;
     }
+    for (const std::string& unreadable : {Unreadable("--mqtt-cafile", mqtt.tls.caFile),
+                                          Unreadable("--mqtt-cert", mqtt.tls.certFile),
+                                          Unreadable("--mqtt-key", mqtt.tls.keyFile)})
+        if (setup.error.empty())
+            setup.error = unreadable;
     return setup;
 }
 
@@ -40,6 +65,9 @@ SinkResult MqttSink::Begin()
 SinkResult MqttSink::Take(const Reading& reading)
 {
     publisher_.Publish(FormatReadingJson(reading));
+    publisher_.SetModuleAnswering(0, reading.values.has_value());
+    if (publisher_.Refused())
+        return {SinkStatus::Refused, publisher_.Refusal()};
     return {};
 }
 
@@ -51,6 +79,11 @@ void MqttSink::End()
 std::string MqttSink::SummaryPart() const
 {
     const MqttCounts counts = publisher_.Counts();
-    return std::to_string(counts.published) + " published, " + std::to_string(counts.queued) + " queued, " +
-           std::to_string(counts.dropped) + " dropped";
+    return std::to_string(counts.published) + " published, " + std::to_string(counts.dropped) + " dropped";
+}
+
+bool MqttSink::DeliveredAll() const
+{
+    const MqttCounts counts = publisher_.Counts();
+    return counts.queued == 0 && counts.dropped == 0;
 }

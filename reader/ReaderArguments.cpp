@@ -51,7 +51,7 @@ bool Set(OutputFormat format, ReaderSettings& s)
 }
 
 using Option = CommandOption<ReaderSettings>;
-const std::array<Option, 20> Options{{
+const std::array<Option, 23> Options{{
     {"--help", false, [](const std::string&, ReaderSettings& s) { return Set(ReaderMode::Help, s); }},
     {"--version", false, [](const std::string&, ReaderSettings& s) { return Set(ReaderMode::Version, s); }},
     {"--list-ports", false,
@@ -90,6 +90,9 @@ const std::array<Option, 20> Options{{
     {"--mqtt-user", true, [](const std::string& v, ReaderSettings& s) { return SetMqttUser(v, s.mqtt); }},
     {"--mqtt-password-file", true,
      [](const std::string& v, ReaderSettings& s) { return SetMqttPasswordFile(v, s.mqtt); }},
+    {"--mqtt-cafile", true, [](const std::string& v, ReaderSettings& s) { return SetMqttCaFile(v, s.mqtt); }},
+    {"--mqtt-cert", true, [](const std::string& v, ReaderSettings& s) { return SetMqttCertFile(v, s.mqtt); }},
+    {"--mqtt-key", true, [](const std::string& v, ReaderSettings& s) { return SetMqttKeyFile(v, s.mqtt); }},
     {"--mqtt-queue", true, [](const std::string& v, ReaderSettings& s) { return SetMqttQueue(v, s.mqtt); }},
     {"--no-discovery", false, [](const std::string&, ReaderSettings& s) { return SetNoDiscovery(s.mqtt); }},
 }};
@@ -163,5 +166,8 @@ std::string ReaderUsage()
            "\n"
            "Exit status: 0 when every read succeeded, when stopped by a signal, or when stdout\n"
            "was closed (| head); 1 when the port did not open, a read of a --count run failed,\n"
-           "--max-failures was reached, or stdout could not be written; 2 for a bad command line.\n";
+           "--max-failures was reached, or stdout could not be written; 2 for a bad command line;\n"
+           "3 with --mqtt when nothing of the above went wrong but not every reading reached the\n"
+           "broker (never reached, the login refused, readings dropped from a full queue or left\n"
+           "over at the end, or the --mqtt-id in use by another reader, which ends the run).\n";
 }

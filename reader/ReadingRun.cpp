@@ -20,6 +20,9 @@ bool Ends(const SinkResult& result, RunOutcome& outcome)
     case SinkStatus::Stopped:
         outcome = {RunEnd::Stopped, {}};
         return true;
+    case SinkStatus::Refused:
+        outcome = {RunEnd::Refused, result.error};
+        return true;
     }
     return false;
 }

@@ -24,6 +24,7 @@
 namespace {
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
+constexpr int ExitUndelivered = 3;   // --mqtt given, and not every reading reached the broker
 constexpr const char* ProgramPrefix = "vevozi-read: ";
 constexpr int MaxComPort = 255;
 // Move the roots the device list reads, so that tests can lay out trees of their own.
@@ -102,6 +103,8 @@ int ExitStatus(const RunOutcome& outcome, const RunStatistics& statistics, const
         return ExitFailed;
     case RunEnd::OutputClosed:
         return EXIT_SUCCESS;
+    case RunEnd::Refused:
+        return ExitUndelivered;
     case RunEnd::CountReached:
     case RunEnd::Stopped:
         break;
@@ -151,7 +154,9 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
         ToStderr(ProgramPrefix + outcome.error);
     if (settings.Repeats())
         ToStderr(run.SummaryLine());
-    return ExitStatus(outcome, run.Statistics(), settings);
+    const int status = ExitStatus(outcome, run.Statistics(), settings);
+    // A failed read or output goes first: it says more than the readings that went with it.
+    return status == EXIT_SUCCESS && mqttSink && !mqttSink->DeliveredAll() ? ExitUndelivered : status;
 }
 } // namespace
 
