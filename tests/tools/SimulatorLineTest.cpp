@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 const Bytes ReadMeasurement{0xF8, 0x04, 0x00, 0x00, 0x00, 0x0A, 0x64, 0x64};
 constexpr std::size_t MeasurementReplyBytes = 25;
-constexpr int TestPort = 11;
 
 class SimulatorLine : public HostLineFixture {};
 
