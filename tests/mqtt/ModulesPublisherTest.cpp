@@ -57,12 +57,14 @@ TEST(ModulesBehindOneReader, EachHasItsOwnTopicsAndOneThatStopsAnsweringGoesOffl
     publisher.Publish("07 2", 1);
     ASSERT_TRUE(dashboard.WaitUntil(CountOn(SevenAvailability, 3), Within)) << broker.Log();
     publisher.Stop(DrainTime);
+    // The broker has them all once Stop returns; the dashboard gets them a moment later.
+    ASSERT_TRUE(dashboard.WaitUntil(Holds(ReaderAvailability, "offline"), Within)) << "a clean stop";
+    ASSERT_TRUE(dashboard.WaitUntil(CountOn(SevenState, 3), Within));
 
     EXPECT_EQ(dashboard.Payloads(A3State), (std::vector<std::string>{"a3 1", "a3 2"}));
     EXPECT_EQ(dashboard.Payloads(SevenState), (std::vector<std::string>{"07 1", "07 failed", "07 2"}));
     EXPECT_EQ(dashboard.Payloads(SevenAvailability), (std::vector<std::string>{"online", "offline", "online"}));
     EXPECT_EQ(dashboard.Payloads(A3Availability), std::vector<std::string>{"online"}) << "the other stays online";
-    EXPECT_EQ(Last(dashboard, ReaderAvailability), "offline") << "a clean stop";
     EXPECT_EQ(dashboard.Payloads("vevozi/bench1/state"), std::vector<std::string>{});
 }
 
