@@ -91,7 +91,7 @@ TEST_F(FailureDetails, AnUnpluggedAdapterShowsTheFailedReopenWithItsHint)
     unplug.join();
     const std::string details = view.Details().back();
     EXPECT_EQ(details.rfind(Location() + "\nread 1: ", 0), 0u) << details;
-    EXPECT_NE(details.find("\nreopen: " + Location() + ": 'OpenCom' failed"), std::string::npos) << details;
+    EXPECT_NE(details.find("\nreopen: " + Location() + ": 'open' failed"), std::string::npos) << details;
     EXPECT_NE(details.find("\nhint: "), std::string::npos) << details;
     EXPECT_NE(details.find("\nread 3: "), std::string::npos) << details;
 }

@@ -6,7 +6,9 @@
 #include "modbus/FrameTrace.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/core/RecordingView.h"
+#include "platform/UniqueFd.h"
 #include "tests/support/FastTiming.h"
+#include "tests/support/LineWatch.h"
 #include "tests/support/SimulatorFixture.h"
 #include "tests/support/WaitUntil.h"
 
@@ -14,7 +16,7 @@
 #include <fcntl.h>
 #include <future>
 #include <thread>
-#include <sys/file.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,6 +50,20 @@ class RealTimeFlows : public Flows {
 protected:
     RealTimeFlows() : Flows(Timing{}) {}
 };
+
+// The opens and closes of a device that an inotify descriptor watches, so far, in order.
+std::vector<uint32_t> DeviceEvents(int inotify)
+{
+    std::vector<uint32_t> events;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(inotify, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            events.push_back(event->mask);
+            at += sizeof(inotify_event) + event->len;
+        }
+    return events;
+}
 
 // Far beyond what a wait below takes on a loaded machine; it only ends a test that fails.
 constexpr milliseconds EventLimit{15000};
@@ -192,21 +208,22 @@ TEST_F(Flows, ExitDuringAReadFinishesThatTurnAndStops)
 
 TEST_F(Flows, FlagClearedBeforeTheFirstLookOpensAndClosesThePortAndReadsNothing)
 {
-    // The line as another program left it: the loop's open sets it to the Port settings.
-    const int line = ::open(sim.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(line, 0);
-    termios tio{};
-    ASSERT_EQ(::tcgetattr(line, &tio), 0);
-    ASSERT_EQ(::cfsetospeed(&tio, B1200), 0);
-    ASSERT_EQ(::tcsetattr(line, TCSANOW, &tio), 0);
+    // The line as another program left it; the loop's open sets it to the Port settings and
+    // its close gives it back so.
+    const LineWatch line(sim.SlavePath());
+    ASSERT_TRUE(line.Valid());
+    const termios terminal = TerminalSettings(line.Settings());
+    ASSERT_EQ(::tcsetattr(line.Fd(), TCSANOW, &terminal), 0);
+    const termios before = line.Settings();
+    const UniqueFd opens(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_GE(::inotify_add_watch(opens.Get(), sim.SlavePath().c_str(), IN_OPEN | IN_CLOSE), 0);
 
     MeasuringFlag measuring{false};
     Loop(measuring).Run();
 
-    ASSERT_EQ(::tcgetattr(line, &tio), 0);
-    EXPECT_EQ(::cfgetospeed(&tio), speed_t{B9600}) << "the port was opened";
-    EXPECT_EQ(::flock(line, LOCK_EX | LOCK_NB), 0) << "and closed again";
-    ::close(line);
+    EXPECT_EQ(DeviceEvents(opens.Get()), (std::vector<uint32_t>{IN_OPEN, IN_CLOSE_WRITE}))
+        << "the port was opened and closed again";
+    EXPECT_TRUE(SameLineSettings(line.Settings(), before));
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 0u);
     EXPECT_TRUE(view.Messages().empty());
     EXPECT_TRUE(PortClosed());

@@ -111,7 +111,7 @@ TEST(ReaderUnplugged, PicksTheAdapterUpAgainWhenItComesBack)
     EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << "stopped by a signal: " << run.err;
     EXPECT_EQ(Count(run.err, "COM3 (" + link + "): reopened\n"), 1u) << run.err;
     EXPECT_EQ(Count(run.err, "hint: plug in the adapter"), 1u) << "once, not once a slot: " << run.err;
-    EXPECT_NE(run.err.find("): Failed to read! port failure: 'OpenCom' failed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("): Failed to read! port failure: 'open' failed"), std::string::npos) << run.err;
     const std::vector<CsvRecord> rows = CsvRowsOf(run.out);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().back(), "") << "the last read was answered";
