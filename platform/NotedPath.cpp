@@ -18,12 +18,14 @@ void NotedPath::Note(const std::string& path, const struct stat& entry)
     path_ = path;
     device_ = entry.st_dev;
     inode_ = entry.st_ino;
+    changed_ = entry.st_ctim;
 }
 
 bool NotedPath::Unchanged() const
 {
     struct stat entry {};
-    return Noted() && ::lstat(path_.c_str(), &entry) == 0 && entry.st_dev == device_ && entry.st_ino == inode_;
+    return Noted() && ::lstat(path_.c_str(), &entry) == 0 && entry.st_dev == device_ && entry.st_ino == inode_ &&
+           entry.st_ctim.tv_sec == changed_.tv_sec && entry.st_ctim.tv_nsec == changed_.tv_nsec;
 }
 
 bool NotedPath::RemoveIfUnchanged()

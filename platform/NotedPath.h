@@ -1,8 +1,10 @@
 #pragma once
-// A directory entry known by what it held when noted (its device and inode, a link not
-// followed), so that it is removed only while the path still holds that: whatever has taken
-// its place since, a user's own file or link, is not ours to remove. (The look and the removal
-// are two steps; something put there between them is not seen.)
+// A directory entry known by what it held when noted (a link not followed), so that it is
+// removed only while the path still holds that: whatever has taken its place since, a user's
+// own file or link, is not ours to remove. Known by device, inode and change time: a file
+// system may give a new entry the inode number just freed, never the same change time as well
+// unless made within one tick of the clock. (The look and the removal are two steps; something
+// put there between them is not seen.)
 #include <string>
 #include <sys/stat.h>
 
@@ -27,4 +29,5 @@ private:
     std::string path_;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    timespec changed_{};
 };

@@ -6,9 +6,19 @@
 #include "core/MeterCommands.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/core/RecordingView.h"
+#include "tests/support/DeviceEvents.h"
 #include "tests/support/FastTiming.h"
+#include "tests/support/LineWatch.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/SimulatorFixture.h"
+#include "tests/support/WaitUntil.h"
+#include "transport/SimulatorClaim.h"
 
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <thread>
 
 namespace {
@@ -94,4 +104,57 @@ TEST_F(FailureDetails, AnUnpluggedAdapterShowsTheFailedReopenWithItsHint)
     EXPECT_NE(details.find("\nreopen: " + Location() + ": 'open' failed"), std::string::npos) << details;
     EXPECT_NE(details.find("\nhint: "), std::string::npos) << details;
     EXPECT_NE(details.find("\nread 3: "), std::string::npos) << details;
+}
+
+TEST(FailureDetailsStaleLink, AKilledSimulatorsLinkIsNotReopenedIntoAnotherProgramsTerminal)
+{
+    TempDirectory dir;
+    const std::string link = dir / "COM1";
+    PtyPair module;   // the simulator's line; it stays silent
+    PtyPair other;    // another program's terminal, set up as it wants it
+    ASSERT_TRUE(module.Valid() && other.Valid());
+    const LineWatch otherLine(other.SlavePath());
+    const termios terminal = TerminalSettings(otherLine.Settings());
+    ASSERT_EQ(::tcsetattr(otherLine.Fd(), TCSANOW, &terminal), 0);
+    const termios found = otherLine.Settings();
+    // Published as the simulator publishes it: the link, and the claim it holds beside it.
+    std::filesystem::create_symlink(module.SlavePath(), link);
+    UniqueFd claim(::open(ClaimFileOf(link).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_EQ(::flock(claim.Get(), LOCK_EX | LOCK_NB), 0);
+    DeviceEvents opens(module.SlavePath());
+    ASSERT_TRUE(opens.Watching());
+
+    CModBusRtu master;
+    ApplyTiming(master, FastTiming());
+    RecordingView view;
+    MeasuringFlag measuring{true};
+    const PortName port{5, link};
+    auto run = std::async(std::launch::async, [&] {
+        return MeasurementLoop(master, LineSettings{port, 9600}, measuring, view, FastTiming()).Run();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return !opens.Events().empty(); }, std::chrono::milliseconds(15000)))
+        << "the loop holds the simulator's line";
+    // Killed with kill -9: its line hangs up, its claim goes, its link stays and now leads
+    // into a terminal that is another program's (here by another number; the port cannot
+    // tell a number given away from another anyway).
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(other.SlavePath(), link);
+    claim.Reset();
+    module.CloseMaster();
+
+    EXPECT_EQ(run.get(), MeasuringEnd::GaveUp);
+    ASSERT_FALSE(view.Details().empty());
+    const std::string details = view.Details().back();
+    EXPECT_NE(details.find("\nreopen: COM5 (" + link + "): " + link + " is a link its simulator left behind (" +
+                           ClaimFileOf(link) + " is held by nobody); " + other.SlavePath() +
+                           " is left alone\nhint: the line behind the name is gone"),
+              std::string::npos)
+        << details;
+    EXPECT_TRUE(SameLineSettings(otherLine.Settings(), found));
+    int waiting = -1;
+    EXPECT_EQ(::ioctl(other.MasterFd(), FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0) << "requests were written to it";
+    int exclusive = -1;
+    EXPECT_EQ(::ioctl(otherLine.Fd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
 }

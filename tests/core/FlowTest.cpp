@@ -6,7 +6,7 @@
 #include "modbus/FrameTrace.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/core/RecordingView.h"
-#include "platform/UniqueFd.h"
+#include "tests/support/DeviceEvents.h"
 #include "tests/support/FastTiming.h"
 #include "tests/support/LineWatch.h"
 #include "tests/support/SimulatorFixture.h"
@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <future>
 #include <thread>
-#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -50,20 +49,6 @@ class RealTimeFlows : public Flows {
 protected:
     RealTimeFlows() : Flows(Timing{}) {}
 };
-
-// The opens and closes of a device that an inotify descriptor watches, so far, in order.
-std::vector<uint32_t> DeviceEvents(int inotify)
-{
-    std::vector<uint32_t> events;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t n; (n = ::read(inotify, buffer, sizeof buffer)) > 0;)
-        for (char* at = buffer; at < buffer + n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(at);
-            events.push_back(event->mask);
-            at += sizeof(inotify_event) + event->len;
-        }
-    return events;
-}
 
 // Far beyond what a wait below takes on a loaded machine; it only ends a test that fails.
 constexpr milliseconds EventLimit{15000};
@@ -215,13 +200,13 @@ TEST_F(Flows, FlagClearedBeforeTheFirstLookOpensAndClosesThePortAndReadsNothing)
     const termios terminal = TerminalSettings(line.Settings());
     ASSERT_EQ(::tcsetattr(line.Fd(), TCSANOW, &terminal), 0);
     const termios before = line.Settings();
-    const UniqueFd opens(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    ASSERT_GE(::inotify_add_watch(opens.Get(), sim.SlavePath().c_str(), IN_OPEN | IN_CLOSE), 0);
+    DeviceEvents opens(sim.SlavePath());
+    ASSERT_TRUE(opens.Watching());
 
     MeasuringFlag measuring{false};
     Loop(measuring).Run();
 
-    EXPECT_EQ(DeviceEvents(opens.Get()), (std::vector<uint32_t>{IN_OPEN, IN_CLOSE_WRITE}))
+    EXPECT_EQ(opens.Events(), (std::vector<uint32_t>{IN_OPEN, IN_CLOSE_WRITE}))
         << "the port was opened and closed again";
     EXPECT_TRUE(SameLineSettings(line.Settings(), before));
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 0u);
