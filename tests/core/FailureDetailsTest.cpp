@@ -8,8 +8,7 @@
 #include "tests/core/RecordingView.h"
 #include "tests/support/DeviceEvents.h"
 #include "tests/support/FastTiming.h"
-#include "tests/support/LineWatch.h"
-#include "tests/support/PtyPair.h"
+#include "tests/support/OthersTerminal.h"
 #include "tests/support/SimulatorFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "transport/SimulatorClaim.h"
@@ -18,7 +17,6 @@
 #include <filesystem>
 #include <future>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <thread>
 
 namespace {
@@ -111,12 +109,8 @@ TEST(FailureDetailsStaleLink, AKilledSimulatorsLinkIsNotReopenedIntoAnotherProgr
     TempDirectory dir;
     const std::string link = dir / "COM1";
     PtyPair module;   // the simulator's line; it stays silent
-    PtyPair other;    // another program's terminal, set up as it wants it
+    OthersTerminal other;
     ASSERT_TRUE(module.Valid() && other.Valid());
-    const LineWatch otherLine(other.SlavePath());
-    const termios terminal = TerminalSettings(otherLine.Settings());
-    ASSERT_EQ(::tcsetattr(otherLine.Fd(), TCSANOW, &terminal), 0);
-    const termios found = otherLine.Settings();
     // Published as the simulator publishes it: the link, and the claim it holds beside it.
     std::filesystem::create_symlink(module.SlavePath(), link);
     UniqueFd claim(::open(ClaimFileOf(link).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
@@ -138,7 +132,7 @@ TEST(FailureDetailsStaleLink, AKilledSimulatorsLinkIsNotReopenedIntoAnotherProgr
     // into a terminal that is another program's (here by another number; the port cannot
     // tell a number given away from another anyway).
     std::filesystem::remove(link);
-    std::filesystem::create_symlink(other.SlavePath(), link);
+    std::filesystem::create_symlink(other.Path(), link);
     claim.Reset();
     module.CloseMaster();
 
@@ -146,15 +140,9 @@ TEST(FailureDetailsStaleLink, AKilledSimulatorsLinkIsNotReopenedIntoAnotherProgr
     ASSERT_FALSE(view.Details().empty());
     const std::string details = view.Details().back();
     EXPECT_NE(details.find("\nreopen: COM5 (" + link + "): " + link + " is a link its simulator left behind (" +
-                           ClaimFileOf(link) + " is held by nobody); " + other.SlavePath() +
+                           ClaimFileOf(link) + " is held by nobody); " + other.Path() +
                            " is left alone\nhint: the line behind the name is gone"),
               std::string::npos)
         << details;
-    EXPECT_TRUE(SameLineSettings(otherLine.Settings(), found));
-    int waiting = -1;
-    EXPECT_EQ(::ioctl(other.MasterFd(), FIONREAD, &waiting), 0);
-    EXPECT_EQ(waiting, 0) << "requests were written to it";
-    int exclusive = -1;
-    EXPECT_EQ(::ioctl(otherLine.Fd(), TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 0);
+    EXPECT_EQ(other.Touched(), "");
 }

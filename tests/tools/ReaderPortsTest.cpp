@@ -1,8 +1,7 @@
 // Finding the port: the device list read from a sysfs and /dev tree laid out by the test, and
 // the scan run as a process against the simulator among pseudo-terminals that stay silent, and
 // among ports that are someone else's, which it leaves as they were.
-#include "tests/support/LineWatch.h"
-#include "tests/support/PtyPair.h"
+#include "tests/support/OthersTerminal.h"
 #include "tests/tools/ReaderOutput.h"
 #include "tests/support/TempDirectory.h"
 #include "reader/SerialPortList.h"
@@ -142,44 +141,21 @@ TEST(ReaderScan, FindsTheModuleAmongSilentPortsWithinAboutOneTimeOut)
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 1u);
 }
 
-// A pseudo-terminal set up as a terminal program sets up its line; what the scan must leave so.
-class SetUpTerminal {
-public:
-    SetUpTerminal()
-    {
-        const termios terminal = TerminalSettings(line_.Settings());
-        ::tcsetattr(line_.Fd(), TCSANOW, &terminal);
-        found_ = line_.Settings();
-    }
-    bool Valid() const { return pty_.Valid() && line_.Valid(); }
-    const std::string& Path() const { return pty_.SlavePath(); }
-    int Fd() const { return line_.Fd(); }
-    std::string Device() const
-    {
-        struct stat node {};
-        ::stat(Path().c_str(), &node);
-        return std::to_string(::major(node.st_rdev)) + ":" + std::to_string(::minor(node.st_rdev));
-    }
-    bool AsFound() const { return SameLineSettings(line_.Settings(), found_); }
-    bool NothingWritten() const
-    {
-        int waiting = -1;
-        return ::ioctl(pty_.MasterFd(), FIONREAD, &waiting) == 0 && waiting == 0;
-    }
-
-private:
-    PtyPair pty_;
-    LineWatch line_{pty_.SlavePath()};
-    termios found_{};
-};
+// "136:5": the device number of a device node.
+std::string DeviceNumber(const std::string& path)
+{
+    struct stat node {};
+    ::stat(path.c_str(), &node);
+    return std::to_string(::major(node.st_rdev)) + ":" + std::to_string(::minor(node.st_rdev));
+}
 
 TEST(ReaderScan, LeavesConsolesAndPortsOthersHoldAsTheyWereAndGivesTheRestBack)
 {
-    SetUpTerminal console;
-    SetUpTerminal exclusive;
-    SetUpTerminal locked;
-    SetUpTerminal free;
-    for (const SetUpTerminal* t : {&console, &exclusive, &locked, &free})
+    OthersTerminal console;
+    OthersTerminal exclusive;
+    OthersTerminal locked;
+    OthersTerminal free;
+    for (const OthersTerminal* t : {&console, &exclusive, &locked, &free})
         ASSERT_TRUE(t->Valid());
     // Held by the test's process, another program for the reader: one in exclusive mode (which
     // the reader, run as root, could open all the same), one by the lock the port takes.
@@ -188,7 +164,7 @@ TEST(ReaderScan, LeavesConsolesAndPortsOthersHoldAsTheyWereAndGivesTheRestBack)
     TempDirectory root;
     std::ofstream(root / "consoles") << "tty0                 -WU (E  p  )    4:1\n"
                                      << console.Path().substr(std::string("/dev/").size())
-                                     << "                -W- (EC p a)    " << console.Device() << "\n";
+                                     << "                -W- (EC p a)    " << DeviceNumber(console.Path()) << "\n";
 
     const ProcessResult run = RunTool({Reader, "--scan"},
                                       {"VEVOZI_SYS_ROOT=" + root.Path(), "VEVOZI_DEV_ROOT=" + root.Path(),
@@ -209,10 +185,11 @@ TEST(ReaderScan, LeavesConsolesAndPortsOthersHoldAsTheyWereAndGivesTheRestBack)
                                   "following error: Device or resource busy)",
                   free.Path() + "  COM4  no answer: no reply or reply too short",
               }));
-    for (SetUpTerminal* t : {&console, &exclusive, &locked}) {
-        SCOPED_TRACE(t->Path());
-        EXPECT_TRUE(t->AsFound());
-        EXPECT_TRUE(t->NothingWritten());
+    EXPECT_EQ(console.Touched(), "");
+    for (const OthersTerminal* held : {&exclusive, &locked}) {
+        SCOPED_TRACE(held->Path());
+        EXPECT_TRUE(held->AsFound());
+        EXPECT_TRUE(held->NothingWritten());
     }
     EXPECT_TRUE(free.AsFound()) << "the port the scan opened gets its settings back";
     EXPECT_FALSE(free.NothingWritten()) << "it was asked";

@@ -2,8 +2,7 @@
 // back, the period kept, outputs that go away or fill up, and the wire trace.
 #include "Version.h"
 #include "modbus/ModbusProtocol.h"
-#include "tests/support/LineWatch.h"
-#include "tests/support/PtyPair.h"
+#include "tests/support/OthersTerminal.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/tools/ReaderOutput.h"
 
@@ -135,21 +134,16 @@ TEST(ReaderSimulatorKilled, LeavesTheTerminalGivenItsNumberAlone)
     sim.Finish(RunWithin);
     ASSERT_TRUE(reader.WaitForOutputCount(",port failure,", 1, RunWithin)) << reader.OutputSoFar();
     // Another program asks for a terminal, is given the number the simulator had, and sets it up.
-    const std::unique_ptr<PtyPair> other = PtyPairAt(served, milliseconds(20000));
-    ASSERT_TRUE(other) << served << " was not handed out again";
-    const LineWatch line(served);
-    const termios terminal = TerminalSettings(line.Settings());
-    ASSERT_EQ(::tcsetattr(line.Fd(), TCSANOW, &terminal), 0);
-    const termios found = line.Settings();
+    const OthersTerminal other(PtyPairAt(served, milliseconds(20000)));
+    ASSERT_TRUE(other.Valid()) << served << " was not handed out again";
     const std::size_t rowsBefore = Count(reader.OutputSoFar(), "\n");
     ASSERT_TRUE(reader.WaitForOutputCount("\n", rowsBefore + 3, RunWithin))
         << "reads tried while the number is the other program's: " << reader.OutputSoFar();
-    EXPECT_TRUE(SameLineSettings(line.Settings(), found)) << "set up while the reader runs";
+    EXPECT_EQ(other.Touched(), "") << "while the reader runs";
     reader.Signal(SIGINT);
     const ProcessResult run = reader.Finish(RunWithin);
 
-    EXPECT_TRUE(SameLineSettings(line.Settings(), found)) << "the other program's terminal was set up";
-    EXPECT_TRUE(other->Receive(1, milliseconds(100)).empty()) << "requests were written to it";
+    EXPECT_EQ(other.Touched(), "");
     EXPECT_NE(run.err.find("COM3 (" + link + "): Failed to read! port failure: " + link +
                            " is a link its simulator left behind (" + link + ".lock is held by nobody); " + served +
                            " is left alone\nhint: the line behind the name is gone"),

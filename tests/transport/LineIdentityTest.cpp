@@ -1,8 +1,8 @@
 // A reopen reaches the line the port had, or nothing: a name that leads elsewhere now (a link a
 // killed simulator left behind, its /dev/pts number since given to another program) fails the
 // open, and the terminal it leads to is never set up, made exclusive or written to.
-#include "tests/support/LineWatch.h"
-#include "tests/support/PtyPair.h"
+#include "platform/UniqueFd.h"
+#include "tests/support/OthersTerminal.h"
 #include "tests/support/TempDirectory.h"
 #include "transport/CSerial.h"
 #include "transport/LineIdentity.h"
@@ -12,51 +12,11 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
-#include <termios.h>
 
 using namespace std::chrono;
 namespace fs = std::filesystem;
 
 namespace {
-// Another program's terminal, as it had set it up: what the port must never change.
-class OthersTerminal {
-public:
-    OthersTerminal() : OthersTerminal(std::make_unique<PtyPair>()) {}
-    explicit OthersTerminal(std::unique_ptr<PtyPair> pty) : pty_(std::move(pty))
-    {
-        if (pty_ && pty_->Valid()) {
-            const termios terminal = TerminalSettings(Settings());
-            ::tcsetattr(pty_->SlaveKeepAliveFd(), TCSANOW, &terminal);
-            found_ = Settings();
-        }
-    }
-    bool Valid() const { return pty_ && pty_->Valid(); }
-    const std::string& Path() const { return pty_->SlavePath(); }
-
-    void ExpectUntouched() const
-    {
-        EXPECT_TRUE(SameLineSettings(Settings(), found_)) << "its settings changed";
-        int exclusive = 0;
-        EXPECT_EQ(::ioctl(pty_->SlaveKeepAliveFd(), TIOCGEXCL, &exclusive), 0);
-        EXPECT_EQ(exclusive, 0) << "made exclusive";
-        EXPECT_TRUE(pty_->Receive(1, milliseconds(100)).empty()) << "bytes were written to it";
-        const UniqueFd other(::open(Path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-        EXPECT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0) << "still locked";
-    }
-
-private:
-    termios Settings() const
-    {
-        termios tio{};
-        ::tcgetattr(pty_->SlaveKeepAliveFd(), &tio);
-        return tio;
-    }
-
-    std::unique_ptr<PtyPair> pty_;
-    termios found_{};
-};
-
 class PortBehindALink : public ::testing::Test {
 protected:
     void SetUp() override
@@ -102,7 +62,7 @@ TEST_F(PortBehindALink, OfTheUsersOwnReopensOnlyTheDeviceItFirstReached)
     PointLinkAt(other.Path());
     EXPECT_FALSE(port.Reopen());
     ExpectRefused(link + " now leads to " + other.Path() + ", not to the device opened there before; it is left alone");
-    other.ExpectUntouched();
+    EXPECT_EQ(other.Touched(), "");
 }
 
 TEST_F(PortBehindALink, OfASimulatorLeadsOnlyWhileItsClaimIsHeld)
@@ -123,7 +83,7 @@ TEST_F(PortBehindALink, OfASimulatorLeadsOnlyWhileItsClaimIsHeld)
     ExpectRefused(refusal);
     EXPECT_FALSE(port.Open()) << "not even as the first open";
     ExpectRefused(refusal);
-    other.ExpectUntouched();
+    EXPECT_EQ(other.Touched(), "");
 }
 
 TEST(PortOnAPseudoTerminal, ThatHungUpIsNotReopenedOnTheTerminalGivenItsNumber)
@@ -149,7 +109,7 @@ TEST(PortOnAPseudoTerminal, ThatHungUpIsNotReopenedOnTheTerminalGivenItsNumber)
     EXPECT_EQ(port.LastFailure().kind, PortErrorKind::LineGone);
     EXPECT_EQ(port.LastError(),
               path + " leads to " + path + ", a new terminal: the one opened there before hung up; it is left alone");
-    other.ExpectUntouched();
+    EXPECT_EQ(other.Touched(), "");
 }
 
 struct NameCase {
