@@ -6,9 +6,11 @@
 //    refuses a port that another program holds (its lock, or its exclusive mode, which root's
 //    open would pass), and a link a killed simulator left behind (transport/LineIdentity).
 //  - Reopen opens the same path again after a fault closed the port, but only onto the line
-//    the last Open reached there (transport/LineIdentity: a stable name such as /dev/ttyUSB0
-//    reaches an adapter plugged back in; a link of the user's own or a /dev/pts path the same
-//    device or nothing); a name that leads elsewhere now fails with kind LineGone, untouched.
+//    the last good open reached there (transport/LineIdentity: a stable name such as
+//    /dev/ttyUSB0 reaches an adapter plugged back in, a simulator's link the terminal its
+//    running simulator serves, a link of the user's own or a /dev/pts path the same device or
+//    nothing); a name that leads elsewhere now fails with kind LineGone, left untouched.
+//    Open starts afresh: it measures a later Reopen, nothing before it.
 //  - Close gives the line back as the open found it: its termios settings and the DTR and RTS
 //    lines, unless the line hung up meanwhile or someone else has changed its settings since.
 //  - Read returns true when the transfer ended without error, also when fewer bytes
