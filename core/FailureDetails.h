@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-// "COM5 (/dev/ttyUSB4): 'OpenCom' failed with the following error: ...", then the hint.
+// "COM5 (/dev/ttyUSB4): 'open' failed with the following error: ...", then the hint.
 std::string OpenFailureDetails(const PortName& name, const CSerial& port);
 // "COM5 (/dev/ttyUSB4): no reply or reply too short"; a port failure adds the port's own
 // reason and its hint.

@@ -61,11 +61,12 @@ MeasurementLoop::Clock::time_point MeasurementLoop::Turn(uint8_t& failures)
     if (failures == FailuresBeforeGivingUp)
         return exchanged;
     // A fresh open clears whatever the fault left in the driver; its result shows in the
-    // next read. A stop during the wait leaves the port closed.
+    // next read. It reaches the line the session opened or nothing. A stop during the wait
+    // leaves the port closed.
     master_.Port().Close();
     if (!measuring_.PauseWhileSet(timing_.reopenPause))
         return Clock::now();
-    if (!master_.OpenPort(line_.port.devicePath, line_.baudRate))
+    if (!master_.Port().Reopen())
         tries_ += "\nreopen: " + OpenFailureDetails(line_.port, master_.Port());
     return Clock::now();
 }

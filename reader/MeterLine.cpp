@@ -7,12 +7,13 @@ MeterLine::MeterLine(CModBusRtu& modbus, PortName port, uint32_t baudRate)
 
 bool MeterLine::Open()
 {
-    if (modbus_.OpenPort(port_.devicePath, baudRate_)) {
-        openFailure_ = PortError{};
-        return true;
-    }
-    openFailure_ = modbus_.Port().LastFailure();
-    return false;
+    return Opened(modbus_.OpenPort(port_.devicePath, baudRate_));
+}
+
+bool MeterLine::Opened(bool opened)
+{
+    openFailure_ = opened ? PortError{} : modbus_.Port().LastFailure();
+    return opened;
 }
 
 ExchangeResult MeterLine::ReadMeasurement(MeasurementRecord& record)
@@ -21,7 +22,7 @@ ExchangeResult MeterLine::ReadMeasurement(MeasurementRecord& record)
     notOpened_ = false;
     portFailure_ = PortError{};
     if (!modbus_.Port().IsOpen()) {
-        if (!Open()) {
+        if (!Opened(modbus_.Port().Reopen())) {
             notOpened_ = true;
             portFailure_ = openFailure_;
             return ExchangeResult::Failed(ExchangeError::PortFailure);

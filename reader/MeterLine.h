@@ -2,7 +2,8 @@
 // The reader's line to the module, kept usable through faults as the window keeps its own:
 // after a failed read the port is closed, so that the next read opens it afresh (a fresh open
 // clears what the fault left in the driver); a port that does not open is tried again at the
-// next read, so an adapter unplugged and plugged back in is picked up again.
+// next read, so an adapter unplugged and plugged back in is picked up again. A reopen reaches
+// the line the first open reached, or fails (CSerial::Reopen).
 #include "modbus/CModBusRtu.h"
 #include "transport/PortError.h"
 #include "transport/PortName.h"
@@ -32,6 +33,8 @@ public:
     const PortName& Port() const { return port_; }
 
 private:
+    bool Opened(bool opened);
+
     CModBusRtu& modbus_;
     PortName port_;
     uint32_t baudRate_;

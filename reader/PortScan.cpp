@@ -1,6 +1,7 @@
 #include "reader/PortScan.h"
 
 #include "modbus/CModBusRtu.h"
+#include "reader/PortHolders.h"
 #include "readings/FixedUnits.h"
 #include "transport/DeviceName.h"
 
@@ -10,13 +11,19 @@
 namespace {
 // The one quantity without a unit is named before its value instead.
 constexpr const char* PowerFactorName = "PF ";
+// A port the open finds held (an flock, exclusive mode) is someone else's too.
+constexpr const char* HeldByAnother = "another program holds it (";
 
 void Probe(uint32_t baudRate, ProbeResult& result)
 {
     CModBusRtu modbus;
     if (!modbus.OpenPort(result.device.path, baudRate)) {
         result.result = ExchangeResult::Failed(ExchangeError::PortFailure);
-        result.openFailure = modbus.Port().LastFailure().text;
+        const PortError failure = modbus.Port().LastFailure();
+        if (failure.kind == PortErrorKind::Busy)
+            result.skipped = HeldByAnother + failure.text + ")";
+        else
+            result.openFailure = failure.text;
         return;
     }
     MeasurementRecord record{};
@@ -44,15 +51,20 @@ private:
 };
 } // namespace
 
-std::vector<ProbeResult> ScanDevices(const std::vector<SerialDevice>& devices, uint32_t baudRate)
+std::vector<ProbeResult> ScanDevices(const std::vector<SerialDevice>& devices, uint32_t baudRate,
+                                     const SystemRoots& roots)
 {
     std::vector<ProbeResult> results;
-    for (std::size_t i = 0; i < devices.size() && i < MaxProbedDevices; ++i)
-        results.push_back(ProbeResult{devices[i], {}, {}, {}});
+    for (std::size_t i = 0; i < devices.size() && i < MaxProbedDevices; ++i) {
+        results.push_back(ProbeResult{devices[i], {}, {}, {}, WhyLeftAlone(devices[i].path, roots)});
+        if (!results.back().skipped.empty())
+            results.back().result = ExchangeResult::Failed(ExchangeError::PortFailure);
+    }
     {
         ProbeThreads threads;
         for (ProbeResult& result : results)
-            threads.Start(Probe, baudRate, std::ref(result));
+            if (result.skipped.empty())
+                threads.Start(Probe, baudRate, std::ref(result));
     }
     return results;
 }
@@ -60,6 +72,8 @@ std::vector<ProbeResult> ScanDevices(const std::vector<SerialDevice>& devices, u
 std::string FormatProbeResult(const ProbeResult& result)
 {
     std::string line = PrintableDeviceName(result.device.path) + "  " + ComPortsText(result.device.comPorts) + "  ";
+    if (!result.skipped.empty())
+        return line + "skipped: " + result.skipped;
     if (!result.openFailure.empty())
         return line + "not opened: " + result.openFailure;
     if (!result.result.Ok())

@@ -1,20 +1,17 @@
 #include "reader/SerialPortList.h"
 
 #include "transport/DeviceName.h"
+#include "transport/LineIdentity.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 constexpr int MaxComPort = 255;
-// Unix98 pseudo-terminal slaves have these major numbers.
-constexpr unsigned FirstPtyMajor = 136;
-constexpr unsigned LastPtyMajor = 143;
 constexpr const char* UnknownUartType = "0";   // the sysfs "type" of a ttyS without a UART
 
 struct Family {
@@ -91,10 +88,7 @@ std::string ByIdName(const SystemRoots& roots, const std::string& canonicalDevic
 bool IsPseudoTerminal(const std::string& path)
 {
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
-        return false;
-    const unsigned major = ::major(st.st_rdev);
-    return major >= FirstPtyMajor && major <= LastPtyMajor;
+    return ::stat(path.c_str(), &st) == 0 && IsPseudoTerminal(st);
 }
 
 std::vector<SerialDevice> KernelSerialDevices(const SystemRoots& roots)

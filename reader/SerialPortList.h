@@ -5,14 +5,11 @@
 // its /dev/serial/by-id name, the USB vendor and product names sysfs gives, and the COMn that
 // reach it today. Reads only the file system; the roots are parameters so that a test can lay
 // out a tree of its own.
+#include "reader/SystemRoots.h"
+
 #include <functional>
 #include <string>
 #include <vector>
-
-struct SystemRoots {
-    std::string sys = "/sys";
-    std::string dev = "/dev";
-};
 
 struct SerialDevice {
     std::string path;          // what to open: "/dev/ttyUSB0", or the path a variable gave

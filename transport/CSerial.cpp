@@ -1,5 +1,7 @@
 #include "transport/CSerial.h"
 
+#include "transport/DeviceName.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -16,13 +19,16 @@
 namespace {
 constexpr int64_t BitsPerByte = 10;   // start bit, 8 data bits, stop bit
 
-constexpr const char* StepOpen = "OpenCom";
-constexpr const char* StepLineState = "SetCommState";
-constexpr const char* StepRead = "ReadFile";
-constexpr const char* StepWrite = "WriteFile";
-constexpr const char* StepWait = "WaitForSingleObject";
+// The system calls the failures name.
+constexpr const char* StepOpen = "open";
+constexpr const char* StepLock = "flock";
+constexpr const char* StepGetLine = "tcgetattr";
+constexpr const char* StepSetLine = "tcsetattr";
+constexpr const char* StepRead = "read";
+constexpr const char* StepWrite = "write";
+constexpr const char* StepWait = "poll";
 
-// Root opens a device that another program made exclusive; that mode is then not ours.
+// Another program holds the device in exclusive mode (which root's open passes).
 bool AlreadyExclusive(int fd)
 {
     int exclusive = 0;
@@ -59,12 +65,18 @@ int MillisecondsLeft(CSerial::Clock::time_point deadline)
     return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
+// The far end went away: an unplugged adapter, a pseudo-terminal whose other end closed.
+bool HasHungUp(int fd)
+{
+    pollfd p{fd, 0, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+}
+
 // A terminal that hung up (an unplugged adapter, a closed far end) fails transfers with EIO,
 // as a failing device does; its poll tells the two apart.
 PortErrorKind TransferFailureKind(int fd, int errnoValue)
 {
-    pollfd p{fd, 0, 0};
-    if (errnoValue == EIO && ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP))
+    if (errnoValue == EIO && HasHungUp(fd))
         return PortErrorKind::HungUp;
     return PortErrorKindOf(errnoValue);
 }
@@ -75,6 +87,22 @@ void DropModemLines(int fd)
 {
     int lines = TIOCM_DTR | TIOCM_RTS;
     (void)::ioctl(fd, TIOCMBIC, &lines);
+}
+
+// DTR and RTS as `lines` (from TIOCMGET) had them.
+void SetModemLines(int fd, int lines)
+{
+    int raise = lines & (TIOCM_DTR | TIOCM_RTS);
+    int drop = ~lines & (TIOCM_DTR | TIOCM_RTS);
+    (void)::ioctl(fd, TIOCMBIS, &raise);
+    (void)::ioctl(fd, TIOCMBIC, &drop);
+}
+
+bool SameSettings(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) &&
+           ::cfgetispeed(&a) == ::cfgetispeed(&b) && ::cfgetospeed(&a) == ::cfgetospeed(&b);
 }
 } // namespace
 
@@ -132,28 +160,71 @@ bool CSerial::Open()
 {
     Close();
     std::lock_guard<std::mutex> lock(transferMutex_);
+    return OpenLocked(false);
+}
 
+bool CSerial::Reopen()
+{
+    Close();
+    std::lock_guard<std::mutex> lock(transferMutex_);
+    return OpenLocked(true);
+}
+
+bool CSerial::OpenLocked(bool reopen)
+{
+    LineReached reached;
+    if (!Reach(devicePath_, reached)) {
+        SetError(StepOpen, errno);
+        return false;
+    }
+    const bool sameName = reopen && line_ && line_->path == devicePath_;
+    const std::string refusal = RefusalToOpen(reached, sameName ? &*line_ : nullptr, lineHungUp_);
+    if (!refusal.empty()) {
+        SetFailure(PortError{PortErrorKind::LineGone, ENODEV, refusal});
+        return false;
+    }
     const int fd = ::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         SetError(StepOpen, errno);
         return false;
     }
     fd_ = fd;
-    // Another program holding the port makes the lock fail: the port is ours alone or not at
-    // all. TIOCEXCL keeps out programs that do not take the lock (root still passes it).
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        SetError(StepOpen, errno == EWOULDBLOCK ? EBUSY : errno);
-        CloseLocked();
-        return false;
-    }
-    madeExclusive_ = !AlreadyExclusive(fd) && ::ioctl(fd, TIOCEXCL) == 0;
-    if (!ConfigureLine(fd)) {
+    if (!TakeDevice(fd, reached) || !ConfigureLine(fd)) {
         CloseLocked();
         return false;
     }
     DropModemLines(fd);
     // Bytes that reached the device before we owned it belong to nobody's request.
     ::tcflush(fd, TCIOFLUSH);
+    line_ = reached;
+    lineHungUp_ = false;
+    return true;
+}
+
+// Makes the device ours alone, or fails leaving it as it was.
+bool CSerial::TakeDevice(int fd, const LineReached& reached)
+{
+    // The name may have been turned elsewhere between the look and the open.
+    struct stat opened {};
+    const bool moved = ::fstat(fd, &opened) != 0 || opened.st_rdev != reached.device ||
+                       (reached.claim == ClaimState::Held && ClaimOn(devicePath_) != ClaimState::Held);
+    if (moved) {
+        SetFailure(PortError{PortErrorKind::LineGone, ENODEV,
+                             PrintableDeviceName(devicePath_) + " changed while it was opened; it is left alone"});
+        return false;
+    }
+    // Another program holding the port makes the lock fail: the port is ours alone or not at
+    // all. TIOCEXCL keeps out programs that do not take the lock.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        SetError(StepLock, errno == EWOULDBLOCK ? EBUSY : errno);
+        return false;
+    }
+    // Exclusive mode keeps out all but root; root keeps out too, as the others are told.
+    if (AlreadyExclusive(fd)) {
+        SetError(StepOpen, EBUSY);
+        return false;
+    }
+    madeExclusive_ = ::ioctl(fd, TIOCEXCL) == 0;
     return true;
 }
 
@@ -161,12 +232,16 @@ bool CSerial::ConfigureLine(int fd)
 {
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) {
-        SetError(StepLineState, errno);
+        SetError(StepGetLine, errno);
         return false;
     }
+    foundSettings_ = tio;
+    int lines = 0;
+    if (::ioctl(fd, TIOCMGET, &lines) == 0)
+        foundModemLines_ = lines;
     speed_t speed{};
     if (!BaudToSpeed(baudRate_, speed)) {
-        SetError(StepLineState, EINVAL);
+        SetError(StepSetLine, EINVAL);
         return false;
     }
     // Raw bytes: no echo, no line editing, no CR/LF translation, no XON/XOFF.
@@ -179,9 +254,13 @@ bool CSerial::ConfigureLine(int fd)
     tio.c_cc[VTIME] = 0;
     if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0 ||
         ::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        SetError(StepLineState, errno);
+        SetError(StepSetLine, errno);
         return false;
     }
+    // As the driver took them: it may have left out what the device cannot do.
+    termios taken{};
+    if (::tcgetattr(fd, &taken) == 0)
+        ourSettings_ = taken;
     return true;
 }
 
@@ -191,11 +270,32 @@ void CSerial::Close()
     CloseLocked();
 }
 
+// Only a line still as we left it is given back: a hung-up line has nothing to give back (and a
+// pseudo-terminal that hung up is gone for good), and settings someone else made since are theirs.
+void CSerial::GiveLineBack(int fd)
+{
+    if (HasHungUp(fd)) {
+        lineHungUp_ = true;
+        return;
+    }
+    termios now{};
+    if (ourSettings_ && (::tcgetattr(fd, &now) != 0 || !SameSettings(now, *ourSettings_)))
+        return;
+    (void)::tcsetattr(fd, TCSANOW, &*foundSettings_);
+    if (foundModemLines_)
+        SetModemLines(fd, *foundModemLines_);
+}
+
 void CSerial::CloseLocked()
 {
     const int fd = fd_.exchange(-1);
     if (fd < 0)
         return;
+    if (foundSettings_)
+        GiveLineBack(fd);
+    foundSettings_.reset();
+    foundModemLines_.reset();
+    ourSettings_.reset();
     // Exclusive mode outlives our descriptor when someone else keeps the device open.
     if (madeExclusive_)
         (void)::ioctl(fd, TIOCNXCL);

@@ -2,7 +2,17 @@
 // One COM port, opened exclusively, moving bytes in bounded blocking transfers.
 //
 // Contract for callers:
-//  - Open opens the device path it was given (SetDevicePath); it knows no COM numbers.
+//  - Open opens the device path it was given (SetDevicePath); it knows no COM numbers. It
+//    refuses a port that another program holds (its lock, or its exclusive mode, which root's
+//    open would pass), and a link a killed simulator left behind (transport/LineIdentity).
+//  - Reopen opens the same path again after a fault closed the port, but only onto the line
+//    the last good open reached there (transport/LineIdentity: a stable name such as
+//    /dev/ttyUSB0 reaches an adapter plugged back in, a simulator's link the terminal its
+//    running simulator serves, a link of the user's own or a /dev/pts path the same device or
+//    nothing); a name that leads elsewhere now fails with kind LineGone, left untouched.
+//    Open starts afresh: it measures a later Reopen, nothing before it.
+//  - Close gives the line back as the open found it: its termios settings and the DTR and RTS
+//    lines, unless the line hung up meanwhile or someone else has changed its settings since.
 //  - Read returns true when the transfer ended without error, also when fewer bytes
 //    than requested arrived before the time-outs; bytesRead says how many did.
 //    A short read leaves a "Only ... received" text in LastError().
@@ -26,6 +36,7 @@
 //    kept for asking later.
 //  - A LineObserver set with SetLineObserver sees every byte moved, on the transfer's thread.
 
+#include "transport/LineIdentity.h"
 #include "transport/LineObserver.h"
 #include "transport/PortError.h"
 #include "transport/PortTimeouts.h"
@@ -34,7 +45,9 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <termios.h>
 
 class CSerial {
 public:
@@ -48,6 +61,7 @@ public:
     CSerial& operator=(const CSerial&) = delete;
 
     bool Open();
+    bool Reopen();
     void Close();
     bool Read(unsigned count, uint8_t* buffer, unsigned& bytesRead);
     bool Write(unsigned count, const uint8_t* data);
@@ -77,7 +91,10 @@ private:
     void SetError(const char* step, int errnoValue, PortErrorKind kind);
     void SetFailure(PortError failure);
     void SetShortTransferText(const char* verb, unsigned done, unsigned requested);
+    bool OpenLocked(bool reopen);
+    bool TakeDevice(int fd, const LineReached& reached);
     bool ConfigureLine(int fd);
+    void GiveLineBack(int fd);
     bool FailTransfer();
     // The transfer loops: false on a failure (with its error set), true when the transfer
     // ended, whole or cut short by its time-outs; `got` and `sent` say how far it came.
@@ -99,6 +116,14 @@ private:
     // Whether this program put the open device into exclusive mode; only then does it take
     // that mode off again (another holder's exclusivity is not ours to clear).
     bool madeExclusive_ = false;
+    // The line as the open found it (termios, and the modem lines where the device has them),
+    // and as the open left it; what Close gives back, and how it sees that nobody changed it since.
+    std::optional<termios> foundSettings_;
+    std::optional<int> foundModemLines_;
+    std::optional<termios> ourSettings_;
+    // What the last good open reached, and whether that line hung up since: a reopen's measure.
+    std::optional<LineReached> line_;
+    bool lineHungUp_ = false;
 
     mutable std::mutex errorMutex_;
     PortError lastFailure_;

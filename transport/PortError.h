@@ -12,13 +12,14 @@ enum class PortErrorKind {
     NotSerialPort, // the path is no terminal device
     Io,            // the device failed a transfer
     HungUp,        // the far end went away while the port was open
+    LineGone,      // the name leads elsewhere now (transport/LineIdentity): left alone
     Other,         // anything else (an unsupported baud rate, out of descriptors ...)
 };
 
 struct PortError {
     PortErrorKind kind = PortErrorKind::None;
     int errnoValue = 0;
-    std::string text;   // "'OpenCom' failed with the following error: ..." and the like
+    std::string text;   // "'open' failed with the following error: ..." and the like
 };
 
 PortErrorKind PortErrorKindOf(int errnoValue);

@@ -22,6 +22,9 @@ std::string PortFailureHint(PortErrorKind kind, const PortName& port)
                " to the adapter's device";
     case PortErrorKind::HungUp:
         return "hint: the adapter went away; check that it is plugged in";
+    case PortErrorKind::LineGone:
+        return "hint: the line behind the name is gone; start the simulator again, or set " +
+               ComPortEnvironmentName(port.comNumber) + " to the device path";
     case PortErrorKind::Io:
         return "hint: the adapter failed a transfer; check it and its cable";
     case PortErrorKind::None:

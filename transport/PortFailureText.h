@@ -12,6 +12,6 @@ std::string PortLocation(const PortName& port);
 // A hint for the kind, or empty when none helps (e.g. "hint: another program holds the port;
 // close it first").
 std::string PortFailureHint(PortErrorKind kind, const PortName& port);
-// "COM3 (/dev/ttyUSB2): 'OpenCom' failed with the following error: ...", then the hint on a
+// "COM3 (/dev/ttyUSB2): 'open' failed with the following error: ...", then the hint on a
 // line of its own when there is one.
 std::string DescribePortFailure(const PortName& port, const PortError& failure);

@@ -19,10 +19,19 @@ std::unique_ptr<LineFileWriter> LineFileWriter::Open(const std::string& path, Mo
                                                      FailureSink onFailure, WriteFailure& failure,
                                                      std::size_t queueLimit)
 {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Append ? O_APPEND : O_TRUNC);
+    // A pipe nobody reads fails the open at once instead of holding up its caller (the window
+    // as it starts); a terminal named as the file is never taken as our controlling terminal.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (mode == Mode::Append ? O_APPEND : O_TRUNC);
     const int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) {
         failure = SystemFailure(errno);
+        return nullptr;
+    }
+    // Writes wait for a slow pipe or device as they wait for a slow disk.
+    const int opened = ::fcntl(fd, F_GETFL);
+    if (opened < 0 || ::fcntl(fd, F_SETFL, opened & ~O_NONBLOCK) != 0) {
+        failure = SystemFailure(errno);
+        ::close(fd);
         return nullptr;
     }
     return std::unique_ptr<LineFileWriter>(new LineFileWriter(fd, path, std::move(onFailure), queueLimit));

@@ -39,7 +39,8 @@ public:
     using FailureSink = std::function<void(const WriteFailure&)>;
     static constexpr std::size_t DefaultQueueLimit = 1000;
 
-    // Opens `path` (creating it when missing); nullptr and `failure` filled when it cannot.
+    // Opens `path` (creating it when missing); nullptr and `failure` filled when it cannot, also
+    // at once when it is a pipe that nobody reads.
     static std::unique_ptr<LineFileWriter> Open(const std::string& path, Mode mode,
                                                 FailureSink onFailure, WriteFailure& failure,
                                                 std::size_t queueLimit = DefaultQueueLimit);

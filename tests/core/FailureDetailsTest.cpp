@@ -6,9 +6,17 @@
 #include "core/MeterCommands.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/core/RecordingView.h"
+#include "tests/support/DeviceEvents.h"
 #include "tests/support/FastTiming.h"
+#include "tests/support/OthersTerminal.h"
 #include "tests/support/SimulatorFixture.h"
+#include "tests/support/WaitUntil.h"
+#include "transport/SimulatorClaim.h"
 
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <sys/file.h>
 #include <thread>
 
 namespace {
@@ -91,7 +99,50 @@ TEST_F(FailureDetails, AnUnpluggedAdapterShowsTheFailedReopenWithItsHint)
     unplug.join();
     const std::string details = view.Details().back();
     EXPECT_EQ(details.rfind(Location() + "\nread 1: ", 0), 0u) << details;
-    EXPECT_NE(details.find("\nreopen: " + Location() + ": 'OpenCom' failed"), std::string::npos) << details;
+    EXPECT_NE(details.find("\nreopen: " + Location() + ": 'open' failed"), std::string::npos) << details;
     EXPECT_NE(details.find("\nhint: "), std::string::npos) << details;
     EXPECT_NE(details.find("\nread 3: "), std::string::npos) << details;
+}
+
+TEST(FailureDetailsStaleLink, AKilledSimulatorsLinkIsNotReopenedIntoAnotherProgramsTerminal)
+{
+    TempDirectory dir;
+    const std::string link = dir / "COM1";
+    PtyPair module;   // the simulator's line; it stays silent
+    OthersTerminal other;
+    ASSERT_TRUE(module.Valid() && other.Valid());
+    // Published as the simulator publishes it: the link, and the claim it holds beside it.
+    std::filesystem::create_symlink(module.SlavePath(), link);
+    UniqueFd claim(::open(ClaimFileOf(link).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_EQ(::flock(claim.Get(), LOCK_EX | LOCK_NB), 0);
+    DeviceEvents opens(module.SlavePath());
+    ASSERT_TRUE(opens.Watching());
+
+    CModBusRtu master;
+    ApplyTiming(master, FastTiming());
+    RecordingView view;
+    MeasuringFlag measuring{true};
+    const PortName port{5, link};
+    auto run = std::async(std::launch::async, [&] {
+        return MeasurementLoop(master, LineSettings{port, 9600}, measuring, view, FastTiming()).Run();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return !opens.Events().empty(); }, std::chrono::milliseconds(15000)))
+        << "the loop holds the simulator's line";
+    // Killed with kill -9: its line hangs up, its claim goes, its link stays and now leads
+    // into a terminal that is another program's (here by another number; the port cannot
+    // tell a number given away from another anyway).
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(other.Path(), link);
+    claim.Reset();
+    module.CloseMaster();
+
+    EXPECT_EQ(run.get(), MeasuringEnd::GaveUp);
+    ASSERT_FALSE(view.Details().empty());
+    const std::string details = view.Details().back();
+    EXPECT_NE(details.find("\nreopen: COM5 (" + link + "): " + link + " is a link its simulator left behind (" +
+                           ClaimFileOf(link) + " is held by nobody); " + other.Path() +
+                           " is left alone\nhint: the line behind the name is gone"),
+              std::string::npos)
+        << details;
+    EXPECT_EQ(other.Touched(), "");
 }

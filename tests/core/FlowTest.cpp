@@ -6,7 +6,9 @@
 #include "modbus/FrameTrace.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/core/RecordingView.h"
+#include "tests/support/DeviceEvents.h"
 #include "tests/support/FastTiming.h"
+#include "tests/support/LineWatch.h"
 #include "tests/support/SimulatorFixture.h"
 #include "tests/support/WaitUntil.h"
 
@@ -14,7 +16,6 @@
 #include <fcntl.h>
 #include <future>
 #include <thread>
-#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -192,21 +193,22 @@ TEST_F(Flows, ExitDuringAReadFinishesThatTurnAndStops)
 
 TEST_F(Flows, FlagClearedBeforeTheFirstLookOpensAndClosesThePortAndReadsNothing)
 {
-    // The line as another program left it: the loop's open sets it to the Port settings.
-    const int line = ::open(sim.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(line, 0);
-    termios tio{};
-    ASSERT_EQ(::tcgetattr(line, &tio), 0);
-    ASSERT_EQ(::cfsetospeed(&tio, B1200), 0);
-    ASSERT_EQ(::tcsetattr(line, TCSANOW, &tio), 0);
+    // The line as another program left it; the loop's open sets it to the Port settings and
+    // its close gives it back so.
+    const LineWatch line(sim.SlavePath());
+    ASSERT_TRUE(line.Valid());
+    const termios terminal = TerminalSettings(line.Settings());
+    ASSERT_EQ(::tcsetattr(line.Fd(), TCSANOW, &terminal), 0);
+    const termios before = line.Settings();
+    DeviceEvents opens(sim.SlavePath());
+    ASSERT_TRUE(opens.Watching());
 
     MeasuringFlag measuring{false};
     Loop(measuring).Run();
 
-    ASSERT_EQ(::tcgetattr(line, &tio), 0);
-    EXPECT_EQ(::cfgetospeed(&tio), speed_t{B9600}) << "the port was opened";
-    EXPECT_EQ(::flock(line, LOCK_EX | LOCK_NB), 0) << "and closed again";
-    ::close(line);
+    EXPECT_EQ(opens.Events(), (std::vector<uint32_t>{IN_OPEN, IN_CLOSE_WRITE}))
+        << "the port was opened and closed again";
+    EXPECT_TRUE(SameLineSettings(line.Settings(), before));
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 0u);
     EXPECT_TRUE(view.Messages().empty());
     EXPECT_TRUE(PortClosed());

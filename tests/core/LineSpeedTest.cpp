@@ -4,7 +4,7 @@
 #include "modbus/CModBusRtu.h"
 #include "modbus/MeasurementRecord.h"
 #include "tests/core/RecordingView.h"
-#include "tests/support/LineSpeed.h"
+#include "tests/support/LineWatch.h"
 #include "tools/sim/ModuleSimulator.h"
 
 #include <chrono>
@@ -47,6 +47,10 @@ protected:
 
 TEST_F(LineSpeed115200, ModbusMasterReadsAtThatSpeed)
 {
+    const LineWatch line(sim.SlavePath());
+    ASSERT_TRUE(line.Valid());
+    const speed_t before = line.Speed();
+    ASSERT_NE(before, static_cast<speed_t>(B115200));
     ASSERT_TRUE(master.OpenPort(sim.DevicePath(), FastBaud)) << master.Port().LastError();
     EXPECT_EQ(master.Port().BaudRate(), FastBaud);
     MeasurementRecord record{};
@@ -54,12 +58,15 @@ TEST_F(LineSpeed115200, ModbusMasterReadsAtThatSpeed)
     const MeasurementValues read = DecodeMeasurement(record);
     EXPECT_EQ(read.voltage, 2301u);
     EXPECT_EQ(read.power, 3450u);
+    EXPECT_EQ(line.Speed(), static_cast<speed_t>(B115200));
     master.Port().Close();
-    EXPECT_EQ(LineSpeed(sim.SlavePath()), static_cast<speed_t>(B115200));
+    EXPECT_EQ(line.Speed(), before) << "given back as it was";
 }
 
 TEST_F(LineSpeed115200, MeasuringFromThePortSettingsShowsReadings)
 {
+    const LineWatch line(sim.SlavePath());
+    ASSERT_TRUE(line.Valid());
     RecordingView view;
     MeasuringFlag measuring{true};
     auto run = std::async(std::launch::async, [&] {
@@ -69,10 +76,11 @@ TEST_F(LineSpeed115200, MeasuringFromThePortSettingsShowsReadings)
     while (view.Gauge(Quantity::Voltage).Calls().empty() && steady_clock::now() < deadline)
         if (run.wait_for(milliseconds(10)) == std::future_status::ready)
             break;
+    const speed_t whileMeasuring = line.Speed();
     measuring = false;
     EXPECT_EQ(run.get(), MeasuringEnd::Stopped);
     EXPECT_DOUBLE_EQ(view.Gauge(Quantity::Voltage).Value(), 230.1);
     EXPECT_TRUE(view.Messages().empty());
-    EXPECT_EQ(LineSpeed(sim.SlavePath()), static_cast<speed_t>(B115200));
+    EXPECT_EQ(whileMeasuring, static_cast<speed_t>(B115200));
 }
 } // namespace

@@ -1,7 +1,7 @@
 // Recording to CSV on a real file system: rows exactly as the reader's formatter makes them,
 // appended and flushed as they come; a write error (a full disk, a removed file, no
 // permission, a disk that does not keep up) stops the recording once, says why, and leaves
-// every row before it whole.
+// every row before it whole. A pipe nobody reads cannot hold the program up.
 #include "core/recording/CsvRecording.h"
 #include "core/recording/LineFileWriter.h"
 #include "readings/ReadingCsv.h"
@@ -201,6 +201,16 @@ TEST_F(Recording, AFileItMayNotWriteIsRefusedAtTheStart)
     EXPECT_FALSE(CsvRecording::Start(target, LineFileWriter::Mode::Append, catcher.Sink(), failure));
     EXPECT_NE(failure.errnoValue, 0);
     EXPECT_EQ(failure.reason, std::strerror(failure.errnoValue));
+}
+
+TEST_F(Recording, APipeNobodyReadsIsRefusedAtOnce)
+{
+    const fs::path fifo = dir / "unread";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    FailureCatcher catcher;
+    WriteFailure failure;
+    EXPECT_FALSE(LineFileWriter::Open(fifo, LineFileWriter::Mode::Append, catcher.Sink(), failure));
+    EXPECT_EQ(failure.errnoValue, ENXIO);
 }
 
 TEST_F(Recording, ADiskThatDoesNotKeepUpFillsTheQueueAndThatIsAFailure)

@@ -1,5 +1,7 @@
 #include "tests/support/PtyPair.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -63,4 +65,16 @@ std::vector<uint8_t> PtyPair::Receive(std::size_t count, std::chrono::millisecon
         got.insert(got.end(), buf, buf + n);
     }
     return got;
+}
+
+std::unique_ptr<PtyPair> PtyPairAt(const std::string& slavePath, std::chrono::milliseconds within)
+{
+    std::unique_ptr<PtyPair> pty;
+    WaitUntil([&] {
+        pty = std::make_unique<PtyPair>();
+        return pty->Valid() && pty->SlavePath() == slavePath;
+    }, within);
+    if (pty && pty->SlavePath() != slavePath)
+        pty.reset();
+    return pty;
 }

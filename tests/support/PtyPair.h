@@ -3,6 +3,7 @@
 // serial device, the test plays the far end on the master.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,3 +30,8 @@ private:
     int slaveKeepAlive_ = -1;  // keeps the line up while the program under test reopens it
     std::string slavePath_;
 };
+
+// A new pair whose slave is `slavePath` (/dev/pts/N), once the system hands that number out
+// again: it gives the lowest free one, and other programs may hold it for a while. Null when
+// the number did not come back within `within`.
+std::unique_ptr<PtyPair> PtyPairAt(const std::string& slavePath, std::chrono::milliseconds within);

@@ -20,7 +20,7 @@ TEST(ReaderDevicePath, MissingDeviceIsNamedEscaped)
 {
     const ProcessResult run = RunTool({Reader, "--device", "/tmp/x\x1b[31mred"}, {}, RunWithin);
     EXPECT_EQ(run.exitCode, ExitFailed);
-    EXPECT_EQ(run.err.rfind("Failed to open COM-Port! COM1 (/tmp/x\\x1B[31mred): 'OpenCom' failed", 0), 0u)
+    EXPECT_EQ(run.err.rfind("Failed to open COM-Port! COM1 (/tmp/x\\x1B[31mred): 'open' failed", 0), 0u)
         << run.err;
     EXPECT_EQ(run.err.find(Escape), std::string::npos);
 }

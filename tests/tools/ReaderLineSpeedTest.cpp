@@ -1,7 +1,7 @@
 // vevozi-read at 115200 baud against vevozi-sim pacing its replies at 115200: a whole reading,
 // and the line really set to that speed.
 #include "tests/support/ChildProcess.h"
-#include "tests/support/LineSpeed.h"
+#include "tests/support/LineWatch.h"
 #include "tests/support/TempDirectory.h"
 
 #include <csignal>
@@ -24,11 +24,18 @@ TEST(ReaderLineSpeed, ReadsAt115200FromASimulatorPacedAtIt)
     ChildProcess sim({Simulator, "--link", link, "--baud", "115200", "--pace"});
     ASSERT_TRUE(sim.WaitForOutput("Ctrl-C stops", RunWithin));
 
-    const ProcessResult run = RunTool({Reader, "--device", link, "--baud", "115200", "--count", "1"}, {}, RunWithin);
+    const LineWatch line(link);
+    ASSERT_TRUE(line.Valid());
+    const speed_t before = line.Speed();
+    ASSERT_NE(before, static_cast<speed_t>(B115200));
+    // Two reads far apart: the line is looked at between them, while the reader holds it.
+    ChildProcess reader({Reader, "--device", link, "--baud", "115200", "--count", "2", "--interval", "2000"});
+    ASSERT_TRUE(reader.WaitForOutput("\nAlarm ", RunWithin)) << reader.OutputSoFar();
+    EXPECT_EQ(line.Speed(), static_cast<speed_t>(B115200));
+    const ProcessResult run = reader.Finish(RunWithin);
     EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
     EXPECT_EQ(run.out.rfind("Voltage ", 0), 0u) << run.out;
-    EXPECT_NE(run.out.find("\nAlarm "), std::string::npos) << run.out;
-    EXPECT_EQ(LineSpeed(link), static_cast<speed_t>(B115200));
+    EXPECT_EQ(line.Speed(), before) << "given back as it was";
 
     sim.Signal(SIGTERM);
     EXPECT_EQ(sim.Finish(RunWithin).exitCode, EXIT_SUCCESS);

@@ -1,13 +1,20 @@
 // Finding the port: the device list read from a sysfs and /dev tree laid out by the test, and
-// the scan run as a process against the simulator among pseudo-terminals that stay silent.
-#include "tests/support/PtyPair.h"
+// the scan run as a process against the simulator among pseudo-terminals that stay silent, and
+// among ports that are someone else's, which it leaves as they were.
+#include "tests/support/OthersTerminal.h"
 #include "tests/tools/ReaderOutput.h"
 #include "tests/support/TempDirectory.h"
 #include "reader/SerialPortList.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 
 using namespace reader_test;
 namespace fs = std::filesystem;
@@ -132,6 +139,96 @@ TEST(ReaderScan, FindsTheModuleAmongSilentPortsWithinAboutOneTimeOut)
     EXPECT_EQ(answered, 1u) << run.out;
     EXPECT_LT(took, ScanWithin) << "the ports were probed one after the other";
     EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 1u);
+}
+
+// "136:5": the device number of a device node.
+std::string DeviceNumber(const std::string& path)
+{
+    struct stat node {};
+    ::stat(path.c_str(), &node);
+    return std::to_string(::major(node.st_rdev)) + ":" + std::to_string(::minor(node.st_rdev));
+}
+
+TEST(ReaderScan, LeavesConsolesAndPortsOthersHoldAsTheyWereAndGivesTheRestBack)
+{
+    OthersTerminal console;
+    OthersTerminal exclusive;
+    OthersTerminal locked;
+    OthersTerminal free;
+    for (const OthersTerminal* t : {&console, &exclusive, &locked, &free})
+        ASSERT_TRUE(t->Valid());
+    // Held by the test's process, another program for the reader: one in exclusive mode (which
+    // the reader, run as root, could open all the same), one by the lock the port takes.
+    ASSERT_EQ(::ioctl(exclusive.Fd(), TIOCEXCL), 0);
+    ASSERT_EQ(::flock(locked.Fd(), LOCK_EX | LOCK_NB), 0);
+    TempDirectory root;
+    std::ofstream(root / "consoles") << "tty0                 -WU (E  p  )    4:1\n"
+                                     << console.Path().substr(std::string("/dev/").size())
+                                     << "                -W- (EC p a)    " << DeviceNumber(console.Path()) << "\n";
+
+    const ProcessResult run = RunTool({Reader, "--scan"},
+                                      {"VEVOZI_SYS_ROOT=" + root.Path(), "VEVOZI_DEV_ROOT=" + root.Path(),
+                                       "VEVOZI_PROC_ROOT=" + root.Path(), "VEVOZI_LOCK_DIRS=" + root.Path(),
+                                       ComPortEnvironmentName(1) + "=" + console.Path(),
+                                       ComPortEnvironmentName(2) + "=" + exclusive.Path(),
+                                       ComPortEnvironmentName(3) + "=" + locked.Path(),
+                                       ComPortEnvironmentName(4) + "=" + free.Path()},
+                                      RunWithin);
+
+    EXPECT_EQ(run.exitCode, ExitFailed) << run.err;
+    EXPECT_EQ(LinesOf(run.out),
+              (std::vector<std::string>{
+                  console.Path() + "  COM1  skipped: the system console",
+                  exclusive.Path() + "  COM2  skipped: another program holds it ('open' failed with the "
+                                     "following error: Device or resource busy)",
+                  locked.Path() + "  COM3  skipped: another program holds it ('flock' failed with the "
+                                  "following error: Device or resource busy)",
+                  free.Path() + "  COM4  no answer: no reply or reply too short",
+              }));
+    EXPECT_EQ(console.Touched(), "");
+    for (const OthersTerminal* held : {&exclusive, &locked}) {
+        SCOPED_TRACE(held->Path());
+        EXPECT_TRUE(held->AsFound());
+        EXPECT_TRUE(held->NothingWritten());
+    }
+    EXPECT_TRUE(free.AsFound()) << "the port the scan opened gets its settings back";
+    EXPECT_FALSE(free.NothingWritten()) << "it was asked";
+}
+
+// The process id of a process that has ended.
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(DeviceTree, ScanLeavesPortsThatALiveUucpLockOrTheConsoleListNamesAlone)
+{
+    const TempDirectory run;
+    const TempDirectory var;
+    WriteFile(run / "LCK..ttyS0", "      " + std::to_string(::getpid()));
+    WriteFile(var / "LCK..ttyS10", "      " + std::to_string(EndedProcess()));   // stale: ignored
+    WriteFile(dir / "proc/consoles", "ttyACM0              -W- (EC p a)  166:0");
+    const ProcessResult scan = RunTool({Reader, "--scan"},
+                                       {"VEVOZI_SYS_ROOT=" + roots.sys, "VEVOZI_DEV_ROOT=" + roots.dev,
+                                        "VEVOZI_PROC_ROOT=" + dir / "proc",
+                                        "VEVOZI_LOCK_DIRS=" + run.Path() + ":" + var.Path()},
+                                       RunWithin);
+    const std::string dev = roots.dev;
+    // What is not skipped is opened, and found to be no terminal (the tree's plain files).
+    const std::string noTerminal = "not opened: 'tcgetattr' failed with the following error: Inappropriate ioctl for device";
+    EXPECT_EQ(LinesOf(scan.out),
+              (std::vector<std::string>{
+                  dev + "/ttyS0  no COMn  skipped: locked by process " + std::to_string(::getpid()) + " (" +
+                      run.Path() + "/LCK..ttyS0)",
+                  dev + "/ttyS10  no COMn  " + noTerminal,
+                  dev + "/ttyUSB0  no COMn  " + noTerminal,
+                  dev + "/ttyACM0  no COMn  skipped: the system console",
+              }))
+        << scan.err;
 }
 
 TEST(ReaderScan, SaysSoWhenNoModuleAnswers)

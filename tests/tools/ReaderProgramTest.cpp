@@ -147,7 +147,7 @@ TEST(ReaderWithoutModule, MissingDeviceFailsWithTheOpenMessage)
     const ProcessResult run = RunTool({Reader, "--port", "4", "--device", missing}, {}, RunWithin);
     EXPECT_EQ(run.exitCode, ExitFailed);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind("Failed to open COM-Port! COM4 (" + missing + "): 'OpenCom' failed", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("Failed to open COM-Port! COM4 (" + missing + "): 'open' failed", 0), 0u) << run.err;
 }
 
 TEST(ReaderWithoutModule, BadOptionIsAUsageError)

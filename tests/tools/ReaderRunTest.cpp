@@ -2,16 +2,19 @@
 // back, the period kept, outputs that go away or fill up, and the wire trace.
 #include "Version.h"
 #include "modbus/ModbusProtocol.h"
-#include "tests/tools/ReaderOutput.h"
+#include "tests/support/OthersTerminal.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/tools/ReaderOutput.h"
 
 #include <array>
 #include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
 using namespace reader_test;
+namespace fs = std::filesystem;
 
 namespace {
 constexpr milliseconds StopWithin{5000};
@@ -111,10 +114,41 @@ TEST(ReaderUnplugged, PicksTheAdapterUpAgainWhenItComesBack)
     EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << "stopped by a signal: " << run.err;
     EXPECT_EQ(Count(run.err, "COM3 (" + link + "): reopened\n"), 1u) << run.err;
     EXPECT_EQ(Count(run.err, "hint: plug in the adapter"), 1u) << "once, not once a slot: " << run.err;
-    EXPECT_NE(run.err.find("): Failed to read! port failure: 'OpenCom' failed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("): Failed to read! port failure: 'open' failed"), std::string::npos) << run.err;
     const std::vector<CsvRecord> rows = CsvRowsOf(run.out);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().back(), "") << "the last read was answered";
+}
+
+TEST(ReaderSimulatorKilled, LeavesTheTerminalGivenItsNumberAlone)
+{
+    TempDirectory dir;
+    const std::string link = dir / "COM1";
+    ChildProcess sim({VEVOZI_SIM_BINARY, "--link", link});
+    ASSERT_TRUE(sim.WaitForOutput("Ctrl-C stops", RunWithin));
+    const std::string served = fs::read_symlink(link).string();
+    ChildProcess reader({Reader, "--port", "3", "--device", link, "--csv", "--interval", "100"});
+    ASSERT_TRUE(reader.WaitForOutputCount("\n", 3, RunWithin)) << "the header and two rows: " << reader.OutputSoFar();
+
+    sim.Signal(SIGKILL);   // no clean-up: its link and lock file stay behind
+    sim.Finish(RunWithin);
+    ASSERT_TRUE(reader.WaitForOutputCount(",port failure,", 1, RunWithin)) << reader.OutputSoFar();
+    // Another program asks for a terminal, is given the number the simulator had, and sets it up.
+    const OthersTerminal other(PtyPairAt(served, milliseconds(20000)));
+    ASSERT_TRUE(other.Valid()) << served << " was not handed out again";
+    const std::size_t rowsBefore = Count(reader.OutputSoFar(), "\n");
+    ASSERT_TRUE(reader.WaitForOutputCount("\n", rowsBefore + 3, RunWithin))
+        << "reads tried while the number is the other program's: " << reader.OutputSoFar();
+    EXPECT_EQ(other.Touched(), "") << "while the reader runs";
+    reader.Signal(SIGINT);
+    const ProcessResult run = reader.Finish(RunWithin);
+
+    EXPECT_EQ(other.Touched(), "");
+    EXPECT_NE(run.err.find("COM3 (" + link + "): Failed to read! port failure: " + link +
+                           " is a link its simulator left behind (" + link + ".lock is held by nobody); " + served +
+                           " is left alone\nhint: the line behind the name is gone"),
+              std::string::npos)
+        << run.err;
 }
 
 // The module at the real line speed, so that a read takes as long as on the bench (34 ms).

@@ -9,7 +9,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
 
 using namespace std::chrono;
 namespace fs = std::filesystem;
@@ -140,6 +143,58 @@ TEST_F(SimulatorLinkRefused, WhenItLinksToATerminalStillThere)
     fs::create_symlink(other.SlavePath(), link);
     ExpectRefused(RunOn(link), "already links to " + other.SlavePath());
     EXPECT_EQ(fs::read_symlink(link), fs::path(other.SlavePath()));
+}
+
+TEST_F(SimulatorLinkRefused, WhenItsLockFileIsAFifo)
+{
+    ASSERT_EQ(::mkfifo((link + ".lock").c_str(), 0644), 0);   // opening it to read would wait for a writer
+    ExpectRefused(RunOn(link), "is no lock file of the simulator's");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_TRUE(fs::is_fifo(link + ".lock"));
+}
+
+// What a simulator did not make, or no longer is what it made, stays when it stops.
+class SimulatorLeaves : public ::testing::Test {
+protected:
+    void RunAndStop(const std::function<void()>& whileRunning)
+    {
+        ChildProcess sim({Simulator, "--link", link});
+        ASSERT_TRUE(sim.WaitForOutput("Ctrl-C stops", RunWithin));
+        EXPECT_EQ(HostLine(link).Exchange({0xF8, 0x42, 0xC2, 0x41}), (Bytes{0xF8, 0x42, 0xC2, 0x41}));
+        whileRunning();
+        sim.Signal(SIGTERM);
+        EXPECT_EQ(sim.Finish(RunWithin).exitCode, EXIT_SUCCESS);
+    }
+    static std::string Contents(const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    TempDirectory dir;
+    const std::string link = dir / "COM1";
+};
+
+TEST_F(SimulatorLeaves, AUsersOwnFileWhereItsLockFileGoes)
+{
+    std::ofstream(link + ".lock") << "mine\n";
+    RunAndStop([] {});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "its link goes";
+    EXPECT_EQ(Contents(link + ".lock"), "mine\n");
+}
+
+TEST_F(SimulatorLeaves, ALinkPutInPlaceOfItsOwn)
+{
+    std::string terminal;
+    RunAndStop([&] {
+        // The user's own link, to the very terminal the simulator's led to.
+        terminal = fs::read_symlink(link).string();
+        fs::remove(link);
+        fs::create_symlink(terminal, link);
+    });
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(fs::read_symlink(link), fs::path(terminal));
+    EXPECT_FALSE(fs::exists(link + ".lock")) << "its lock file goes";
 }
 
 TEST(SimulatorLinkStale, ToAVanishedTerminalIsReplaced)

@@ -1,4 +1,5 @@
 #include "transport/CSerial.h"
+#include "tests/support/LineWatch.h"
 #include "tests/support/PortOnPty.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/WaitUntil.h"
@@ -63,17 +64,17 @@ protected:
 };
 } // namespace
 
-TEST(CSerialOpen, MissingDeviceFailsWithOpenComAndStaysClosed)
+TEST(CSerialOpen, MissingDeviceFailsInOpenAndStaysClosed)
 {
     CSerial port;
     port.SetDevicePath("/dev/does-not-exist-vevozi");
     EXPECT_FALSE(port.Open());
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(port.LastError(),
-              "'OpenCom' failed with the following error: No such file or directory");
+              "'open' failed with the following error: No such file or directory");
 }
 
-TEST(CSerialOpen, UnsupportedBaudRateFailsWithSetCommState)
+TEST(CSerialOpen, UnsupportedBaudRateFailsInTcsetattr)
 {
     PtyPair pty;
     CSerial port;
@@ -81,10 +82,10 @@ TEST(CSerialOpen, UnsupportedBaudRateFailsWithSetCommState)
     port.SetBaudRate(12345);
     EXPECT_FALSE(port.Open());
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(port.LastError(), "'SetCommState' failed with the following error: Invalid argument");
+    EXPECT_EQ(port.LastError(), "'tcsetattr' failed with the following error: Invalid argument");
 }
 
-TEST_F(SerialOverPty, PortHeldByAnotherProgramFailsOpenCom)
+TEST_F(SerialOverPty, PortHeldByAnotherProgramFailsItsLock)
 {
     port.Close();
     int ready[2];
@@ -97,13 +98,14 @@ TEST_F(SerialOverPty, PortHeldByAnotherProgramFailsOpenCom)
         const char state = holder.Open() ? 'y' : 'n';
         (void)!::write(ready[1], &state, 1);
         ::sleep(2);  // holds the port while the parent tries
+        holder.Close();
         ::_exit(0);
     }
     char state = 0;
     ASSERT_EQ(::read(ready[0], &state, 1), 1);
     ASSERT_EQ(state, 'y');
     EXPECT_FALSE(port.Open());
-    EXPECT_EQ(port.LastError(), "'OpenCom' failed with the following error: Device or resource busy");
+    EXPECT_EQ(port.LastError(), "'flock' failed with the following error: Device or resource busy");
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(port.Open()) << "free again once the other program is gone: " << port.LastError();
@@ -115,6 +117,7 @@ TEST_F(SerialOverPty, PortHeldByAnotherProgramFailsOpenCom)
 struct ExclusiveHolder {
     const char* name;
     bool takesLock;
+    const char* refusal;
 };
 
 void PrintTo(const ExclusiveHolder& holder, std::ostream* out)
@@ -131,31 +134,35 @@ protected:
     }
 };
 
-TEST_P(PortHeldExclusively, OurOpenLeavesTheHoldersExclusiveModeAlone)
+TEST_P(PortHeldExclusively, OurOpenIsRefusedAndLeavesTheHolderAsItWas)
 {
     port.Close();
     const int holder = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(holder, &before), 0);
     ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
     if (GetParam().takesLock) {
         ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     }
 
-    // Root passes exclusive mode; then only the lock keeps it out.
-    const bool opens = !GetParam().takesLock && ::geteuid() == 0;
-    EXPECT_EQ(port.Open(), opens);
-    if (!opens) {
-        EXPECT_EQ(port.LastFailure().kind, PortErrorKind::Busy);
-        EXPECT_EQ(port.LastError(), "'OpenCom' failed with the following error: Device or resource busy");
-    }
+    // Root's open passes exclusive mode; the port refuses all the same.
+    EXPECT_FALSE(port.Open());
+    EXPECT_EQ(port.LastFailure().kind, PortErrorKind::Busy);
+    EXPECT_EQ(port.LastError(), GetParam().refusal);
     port.Close();
     EXPECT_TRUE(IsExclusive(holder)) << "the other program's exclusive mode is not ours to clear";
+    termios after{};
+    ASSERT_EQ(::tcgetattr(holder, &after), 0);
+    EXPECT_TRUE(SameLineSettings(after, before));
     ::close(holder);
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialOverPty, PortHeldExclusively,
-                         ::testing::Values(ExclusiveHolder{"ExclusiveAndLocked", true},
-                                           ExclusiveHolder{"ExclusiveOnly", false}),
+                         ::testing::Values(ExclusiveHolder{"ExclusiveAndLocked", true,
+                                                           "'flock' failed with the following error: Device or resource busy"},
+                                           ExclusiveHolder{"ExclusiveOnly", false,
+                                                           "'open' failed with the following error: Device or resource busy"}),
                          [](const ::testing::TestParamInfo<ExclusiveHolder>& row) {
                              return std::string(row.param.name);
                          });
@@ -426,9 +433,9 @@ TEST_F(SerialOverPty, ClosedPortFailsTransfersAndCloseIsHarmlessTwice)
     unsigned got = 7;
     EXPECT_FALSE(port.Read(1, &byte, got));
     EXPECT_EQ(got, 0u);
-    EXPECT_EQ(port.LastError(), "'ReadFile' failed with the following error: Bad file descriptor");
+    EXPECT_EQ(port.LastError(), "'read' failed with the following error: Bad file descriptor");
     EXPECT_FALSE(port.Write(1, &byte));
-    EXPECT_EQ(port.LastError(), "'WriteFile' failed with the following error: Bad file descriptor");
+    EXPECT_EQ(port.LastError(), "'write' failed with the following error: Bad file descriptor");
     EXPECT_FALSE(port.IsOpen());
 }
 
@@ -461,7 +468,7 @@ TEST_F(SerialOverPty, HangUpOfTheFarEndFailsTheRead)
     const auto took = TimedRead(2, got, ok);
     EXPECT_FALSE(ok);
     EXPECT_LT(took.count(), 500);
-    EXPECT_EQ(port.LastError().rfind("'ReadFile' failed with the following error: ", 0), 0u);
+    EXPECT_EQ(port.LastError().rfind("'read' failed with the following error: ", 0), 0u);
     EXPECT_TRUE(port.IsOpen()) << "a failed transfer leaves closing to the caller";
 }
 

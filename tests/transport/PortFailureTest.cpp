@@ -60,7 +60,7 @@ TEST(PortFailureKind, MissingDeviceIsNotFound)
     EXPECT_EQ(failure.kind, PortErrorKind::NotFound);
     EXPECT_EQ(failure.errnoValue, ENOENT);
     EXPECT_EQ(failure.text, at.port.LastError());
-    EXPECT_EQ(failure.text.rfind("'OpenCom' failed with the following error: ", 0), 0u);
+    EXPECT_EQ(failure.text.rfind("'open' failed with the following error: ", 0), 0u);
 }
 
 TEST(PortFailureKind, FileThatIsNoTerminalIsNotASerialPort)
@@ -76,7 +76,7 @@ TEST(PortFailureKind, FileThatIsNoTerminalIsNotASerialPort)
         EXPECT_FALSE(at.port.IsOpen());
         EXPECT_EQ(at.port.LastFailure().kind, PortErrorKind::NotSerialPort);
         EXPECT_EQ(at.port.LastFailure().errnoValue, ENOTTY);
-        EXPECT_EQ(at.port.LastError().rfind("'SetCommState' failed", 0), 0u);
+        EXPECT_EQ(at.port.LastError().rfind("'tcgetattr' failed", 0), 0u);
     }
     ::unlink(path);
 }
@@ -126,10 +126,10 @@ TEST(PortFailureKind, FarEndGoneIsHungUpForReadAndWrite)
     unsigned got = 0;
     EXPECT_FALSE(at.port.Read(1, &byte, got));
     EXPECT_EQ(at.port.LastFailure().kind, PortErrorKind::HungUp);
-    EXPECT_EQ(at.port.LastError().rfind("'ReadFile' failed", 0), 0u);
+    EXPECT_EQ(at.port.LastError().rfind("'read' failed", 0), 0u);
     EXPECT_FALSE(at.port.Write(1, &byte));
     EXPECT_EQ(at.port.LastFailure().kind, PortErrorKind::HungUp);
-    EXPECT_EQ(at.port.LastError().rfind("'WriteFile' failed", 0), 0u);
+    EXPECT_EQ(at.port.LastError().rfind("'write' failed", 0), 0u);
 }
 
 TEST(PortFailureKind, ShortTransferHasNoKind)
@@ -161,18 +161,19 @@ TEST(PortFailureHint, IsChosenFromTheKindAloneNeverFromTheText)
         {PortErrorKind::Busy, {"another program holds the port"}},
         {PortErrorKind::NotSerialPort, {"no serial port", "VEVOZI_COM3"}},
         {PortErrorKind::HungUp, {"adapter went away"}},
+        {PortErrorKind::LineGone, {"line behind the name is gone", "start the simulator again", "VEVOZI_COM3"}},
         {PortErrorKind::Io, {"failed a transfer"}},
         {PortErrorKind::Other, {}},
         {PortErrorKind::None, {}},
     };
     for (const HintCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
-        const PortError failure{c.kind, 0, "'OpenCom' failed with the following error: Keine Berechtigung"};
+        const PortError failure{c.kind, 0, "'open' failed with the following error: Keine Berechtigung"};
         const PortName com3{3, "/dev/ttyUSB2"};
         const std::string hint = PortFailureHint(c.kind, com3);
         const std::string described = DescribePortFailure(com3, failure);
         EXPECT_EQ(described.rfind("COM3 (", 0), 0u) << described;
-        EXPECT_NE(described.find("): 'OpenCom' failed with the following error: Keine Berechtigung"),
+        EXPECT_NE(described.find("): 'open' failed with the following error: Keine Berechtigung"),
                   std::string::npos) << described;
         if (c.words.empty()) {
             EXPECT_EQ(hint, "");

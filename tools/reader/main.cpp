@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -27,9 +28,12 @@ constexpr int ExitUsage = 2;
 constexpr int ExitUndelivered = 3;   // --mqtt given, and not every reading reached the broker
 constexpr const char* ProgramPrefix = "vevozi-read: ";
 constexpr int MaxComPort = 255;
-// Move the roots the device list reads, so that tests can lay out trees of their own.
+// Move the roots the device list and the scan read, so that tests can lay out trees of their
+// own; the lock folders as a colon-separated list.
 constexpr const char* SysRootVariable = "VEVOZI_SYS_ROOT";
 constexpr const char* DevRootVariable = "VEVOZI_DEV_ROOT";
+constexpr const char* ProcRootVariable = "VEVOZI_PROC_ROOT";
+constexpr const char* LockDirsVariable = "VEVOZI_LOCK_DIRS";
 
 // Readable once a stop was asked for, so that no write to a blocked output holds up the end.
 int stopFd = -1;
@@ -53,13 +57,24 @@ int ToStdout(const std::string& text, int status)
     return status;
 }
 
-std::vector<SerialDevice> DevicesPresent()
+SystemRoots Roots()
 {
     SystemRoots roots;
-    if (const char* sys = std::getenv(SysRootVariable))
-        roots.sys = sys;
-    if (const char* dev = std::getenv(DevRootVariable))
-        roots.dev = dev;
+    for (const auto& [variable, root] : {std::pair{SysRootVariable, &roots.sys}, {DevRootVariable, &roots.dev},
+                                         {ProcRootVariable, &roots.proc}})
+        if (const char* value = std::getenv(variable))
+            *root = value;
+    if (const char* dirs = std::getenv(LockDirsVariable)) {
+        roots.lockDirs.clear();
+        std::istringstream list(dirs);
+        for (std::string dir; std::getline(list, dir, ':');)
+            roots.lockDirs.push_back(dir);
+    }
+    return roots;
+}
+
+std::vector<SerialDevice> DevicesPresent(const SystemRoots& roots)
+{
     std::vector<std::string> named;
     for (int n = 1; n <= MaxComPort; ++n)
         if (const char* path = std::getenv(ComPortEnvironmentName(n).c_str()); path != nullptr && *path != '\0')
@@ -69,7 +84,7 @@ std::vector<SerialDevice> DevicesPresent()
 
 int ListPorts()
 {
-    const std::vector<SerialDevice> devices = DevicesPresent();
+    const std::vector<SerialDevice> devices = DevicesPresent(Roots());
     if (devices.empty())
         ToStderr(std::string(ProgramPrefix) + "no serial devices found");
     std::string lines;
@@ -81,14 +96,15 @@ int ListPorts()
 // 0 when a module answered somewhere.
 int Scan(const ReaderSettings& settings)
 {
-    const std::vector<SerialDevice> devices = DevicesPresent();
+    const SystemRoots roots = Roots();
+    const std::vector<SerialDevice> devices = DevicesPresent(roots);
     if (devices.empty()) {
         ToStderr(std::string(ProgramPrefix) + "no serial devices found");
         return ExitFailed;
     }
     bool answered = false;
     std::string lines;
-    for (const ProbeResult& result : ScanDevices(devices, settings.baudRate)) {
+    for (const ProbeResult& result : ScanDevices(devices, settings.baudRate, roots)) {
         answered = answered || result.result.Ok();
         lines += FormatProbeResult(result) + '\n';
     }

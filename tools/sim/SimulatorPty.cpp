@@ -91,7 +91,7 @@ bool SimulatorPty::Publish(const std::string& linkPath)
     if (ec)
         return Fail("link " + PrintableDeviceName(linkPath), ec.value());
     linkPath_ = linkPath;
-    linkOwned_ = true;
+    link_.Note(linkPath);
     return true;
 }
 
@@ -102,7 +102,8 @@ bool SimulatorPty::ClearStaleLink(const std::string& linkPath)
     if (!fs::exists(status))
         return true;
     const std::string shown = PrintableDeviceName(linkPath);
-    if (!fs::is_symlink(status)) {
+    NotedPath stale;
+    if (!fs::is_symlink(status) || !stale.Note(linkPath)) {
         error_ = shown + " exists and is no link of the simulator's; it is left as it is";
         return false;
     }
@@ -112,9 +113,8 @@ bool SimulatorPty::ClearStaleLink(const std::string& linkPath)
                  "; it is left as it is (remove it if nothing needs it)";
         return false;
     }
-    fs::remove(linkPath, ec);
-    if (ec) {
-        error_ = "remove the stale link " + shown + ": " + ec.message();
+    if (!stale.RemoveIfUnchanged()) {
+        error_ = shown + " changed while the stale link was being removed; it is left as it is";
         return false;
     }
     return true;
@@ -122,13 +122,9 @@ bool SimulatorPty::ClearStaleLink(const std::string& linkPath)
 
 void SimulatorPty::Unpublish()
 {
-    if (!linkOwned_)
-        return;
-    linkOwned_ = false;
-    std::error_code ec;
-    // Whatever replaced our link since (a user's own) is not ours to remove.
-    if (fs::read_symlink(linkPath_, ec) == fs::path(slavePath_))
-        fs::remove(linkPath_, ec);
+    // Whatever replaced our link since (a user's own, even to the same terminal) is not ours
+    // to remove.
+    link_.RemoveIfUnchanged();
 }
 
 void SimulatorPty::Close()

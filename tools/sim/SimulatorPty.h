@@ -3,8 +3,9 @@
 // opens the slave end (/dev/pts/N) as its serial device, directly or through a stable link.
 // One descriptor of our own stays open on the slave, so the line and its settings survive the
 // host closing and reopening it any number of times.
-#include "tools/sim/LinkClaim.h"
+#include "platform/NotedPath.h"
 #include "platform/UniqueFd.h"
+#include "tools/sim/LinkClaim.h"
 
 #include <string>
 
@@ -22,7 +23,8 @@ public:
     // (a user's own link or file, a link to a live terminal) is left alone and makes Open
     // fail. False with Error() set on failure; paths in it are escaped for a terminal.
     bool Open(const std::string& linkPath);
-    // Gone as an unplugged adapter: both ends closed, the link removed. Reads on the host's
+    // Gone as an unplugged adapter: both ends closed, the link removed (unless something else
+    // has taken its place). Reads on the host's
     // descriptor then fail, and opening the device again fails.
     void Close();
 
@@ -42,6 +44,6 @@ private:
     std::string slavePath_;
     std::string linkPath_;
     LinkClaim claim_;
-    bool linkOwned_ = false;
+    NotedPath link_;   // the link we made, removed only while it is still ours
     std::string error_;
 };
