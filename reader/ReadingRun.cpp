@@ -1,7 +1,7 @@
 #include "reader/ReadingRun.h"
 
 #include "modbus/ModbusStatus.h"
-#include "readings/FixedUnits.h"
+#include "platform/IsoTime.h"
 #include "transport/PortFailureText.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "readings/Quantities.h"
 
 #include <array>
-#include <chrono>
 #include <string>
 
 // The names, in column order, of the fields every machine format carries: the time, each
@@ -27,5 +26,3 @@ std::array<FixedValue, QuantityCount> FixedValues(const MeasurementValues& value
 std::string FixedDecimal(uint64_t raw, int decimals);
 // "true" or "false".
 const char* AlarmWord(const MeasurementValues& values);
-// E.g. "2024-05-01T10:34:56.789Z".
-std::string FormatIsoTimestamp(std::chrono::system_clock::time_point when);
