@@ -218,7 +218,8 @@ void CMERIDOXVevoziDlg::OnStartMeasure()
                     EnableButtons(true);
                     measuring_ = false;
                     SetMeasureCaption(StartCaption);
-                    tools_->MeasuringEnded(*end != MeasuringEnd::Stopped);
+                    // The loop told its end already, unless it threw.
+                    tools_->MeasuringEnded(*end);
                 });
 }
 
@@ -368,6 +369,11 @@ void CMERIDOXVevoziDlg::ReadingTaken(const Reading& reading)
 {
     QMetaObject::invokeMethod(tools_, [tools = tools_, reading] { tools->TakeReading(reading); },
                               Qt::QueuedConnection);
+}
+
+void CMERIDOXVevoziDlg::MeasuringEnded(MeasuringEnd end)
+{
+    QMetaObject::invokeMethod(tools_, [tools = tools_, end] { tools->MeasuringEnded(end); }, Qt::QueuedConnection);
 }
 
 void CMERIDOXVevoziDlg::FrameMoved(const TracedFrame& frame)

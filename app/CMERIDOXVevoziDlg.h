@@ -48,6 +48,7 @@ public:
     bool EditInternalParameters(InternalTexts& texts) override;
     void ShowFailure(const std::string& text, const std::string& details) override;
     void ReadingTaken(const Reading& reading) override;
+    void MeasuringEnded(MeasuringEnd end) override;
 
     // The trend, the recording, the bus monitor and the About box, beside this window.
     SessionTools& Tools() { return *tools_; }

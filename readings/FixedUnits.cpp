@@ -36,6 +36,12 @@ std::array<FixedValue, QuantityCount> FixedValues(const MeasurementValues& v)
     return fixed;
 }
 
+std::string WithUnit(const FixedValue& value, Quantity quantity)
+{
+    const char* unit = RowOf(quantity).unit;
+    return *unit ? value.number + " " + unit : value.number;
+}
+
 const char* AlarmWord(const MeasurementValues& values)
 {
     return values.AlarmOn() ? "true" : "false";

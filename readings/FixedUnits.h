@@ -22,6 +22,8 @@ struct FixedValue {
 
 // The six quantities in column order.
 std::array<FixedValue, QuantityCount> FixedValues(const MeasurementValues& values);
+// A quantity's value with its unit: "230.1 V", "0.99" (the power factor has none).
+std::string WithUnit(const FixedValue& value, Quantity quantity);
 // `raw` counts of 10^-decimals units as a decimal number: (2301, 1) -> "230.1".
 std::string FixedDecimal(uint64_t raw, int decimals);
 // "true" or "false".

@@ -1,6 +1,7 @@
 #include "app/recording/RecordingControl.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -35,7 +36,7 @@ RecordingControl::~RecordingControl() = default;
 bool RecordingControl::Start()
 {
     const QString path = QFileDialog::getSaveFileName(
-        &owner_, QStringLiteral("Record to CSV"), QStringLiteral("vevozi.csv"),
+        &owner_, QStringLiteral("Record to CSV"), DefaultFileName(QDateTime::currentDateTime()),
         QStringLiteral("CSV files (*.csv);;All files (*)"), nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return false;
@@ -58,6 +59,7 @@ bool RecordingControl::Start()
                                  .arg(path, QString::fromStdString(failure.reason)));
         return false;
     }
+    rows_ = 0;
     emit recordingChanged(true);
     return true;
 }
@@ -78,8 +80,14 @@ QString RecordingControl::Path() const
 
 void RecordingControl::TakeReading(const Reading& reading)
 {
-    if (recording_)
-        recording_->Add(reading);
+    if (recording_ && recording_->Add(reading))
+        ++rows_;
+}
+
+QString RecordingControl::DefaultFileName(const QDateTime& when)
+{
+    // No colons: they are not allowed in file names everywhere the file may go.
+    return QStringLiteral("vevozi-%1.csv").arg(when.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss")));
 }
 
 void RecordingControl::Failed(const QString& path, const WriteFailure& failure)

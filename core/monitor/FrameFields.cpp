@@ -117,10 +117,8 @@ void MeasurementLines(const std::vector<uint8_t>& reply, std::size_t dataAt, std
     std::copy_n(reply.begin() + static_cast<long>(dataAt), record.size(), record.begin());
     const MeasurementValues values = DecodeMeasurement(record);
     const auto fixed = FixedValues(values);
-    for (const QuantityRow& row : Quantities) {
-        const std::string unit = *row.unit ? std::string(" ") + row.unit : "";
-        lines.push_back(std::string(row.caption) + " " + fixed[static_cast<std::size_t>(row.quantity)].number + unit);
-    }
+    for (const QuantityRow& row : Quantities)
+        lines.push_back(std::string(row.caption) + " " + WithUnit(fixed[static_cast<std::size_t>(row.quantity)], row.quantity));
     lines.push_back(std::string("Alarm ") + (values.AlarmOn() ? "on" : "off") + " (0x" + Hex(values.alarmStatus, 4) + ")");
 }
 } // namespace

@@ -193,7 +193,9 @@ TEST_F(Flows, MissingDeviceSaysSoOnceForEveryCommand)
 {
     ::setenv(ComPortEnvironmentName(Port).c_str(), "/dev/does-not-exist-vevozi", 1);
     MeasuringFlag measuring{true};
-    MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run();
+    EXPECT_EQ(MeasurementLoop(master, PortSettings{Port, 9600}, measuring, view).Run(), MeasuringEnd::OpenFailed);
+    ASSERT_EQ(view.Endings().size(), 1u);
+    EXPECT_EQ(view.Endings()[0].messagesBefore, 0u) << "the end is told before the box";
     RunSetParameters(Context());
     RunClearEnergy(Context());
     RunCalibrate(Context());
