@@ -33,6 +33,8 @@ constexpr const char* WindowFont = "Times New Roman";
 constexpr const char* StartCaption = "Start Measure";
 constexpr const char* ExitCaption = "Exit Measure";
 constexpr const char* TraceVariable = "VEVOZI_TRACE";
+const QString PowerAlarmNote = QStringLiteral(
+    "Power alarm on: the power is above the alarm power set under Set Parameters.");
 const QString GaugeToolTip = QStringLiteral(
     "\nRight-click the window (or press the Menu key) for the menu:\n"
     "Trend… (Ctrl+T), Record to CSV… (Ctrl+R), Bus Monitor… (Ctrl+B), About vevozi… (F1)");
@@ -233,8 +235,12 @@ void CMERIDOXVevoziDlg::SetMeasureCaption(const char* caption)
 void CMERIDOXVevoziDlg::RunCommand(void (*flow)(const CommandContext&))
 {
     EnableButtons(false);
+    busy_.emplace(Qt::BusyCursor);
     const CommandContext ctx{master_, settings_, *this};
-    StartWorker([flow, ctx] { flow(ctx); }, [this] { EnableButtons(true); });
+    StartWorker([flow, ctx] { flow(ctx); }, [this] {
+        busy_.reset();
+        EnableButtons(true);
+    });
 }
 
 void CMERIDOXVevoziDlg::StartWorker(std::function<void()> job, std::function<void()> ending)
@@ -304,9 +310,16 @@ void CMERIDOXVevoziDlg::OnSetParameterIn()
 
 void CMERIDOXVevoziDlg::ShowReadouts(const ReadoutUpdates& updates)
 {
-    for (std::size_t i = 0; i < QuantityCount; ++i)
-        if (updates[i])
-            ApplyReadout(*updates[i], gauges_[i]);
+    for (std::size_t i = 0; i < QuantityCount; ++i) {
+        if (!updates[i])
+            continue;
+        ApplyReadout(*updates[i], gauges_[i]);
+        // After the colour, on the display's thread: the alarm in words as well.
+        if (const std::optional<bool> alarm = updates[i]->alarm)
+            QMetaObject::invokeMethod(displays_[i], [display = displays_[i], on = *alarm] {
+                display->setAlarmNote(on ? PowerAlarmNote : QString());
+            }, Qt::QueuedConnection);
+    }
 }
 
 void CMERIDOXVevoziDlg::ShowMessage(const std::string& text)
@@ -328,6 +341,7 @@ void CMERIDOXVevoziDlg::ShowBox(const std::string& text, const std::string& deta
     RunOnGuiThreadAndWait(this, [this, &text, &details] {
         if (endRequested_)
             return;
+        const auto arrow = ArrowWhileBusy();
         QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
                         QString::fromStdString(text), QMessageBox::Ok, this);
         box.setDetailedText(QString::fromStdString(details));
@@ -341,6 +355,7 @@ bool CMERIDOXVevoziDlg::EditParameters(ParameterValues& values)
     RunOnGuiThreadAndWait(this, [this, &values, &accepted] {
         if (endRequested_)
             return;
+        const auto arrow = ArrowWhileBusy();
         CDlgParameterSet dialog(this);
         dialog.SetValues(values);
         accepted = dialog.exec() == QDialog::Accepted;
@@ -356,6 +371,7 @@ bool CMERIDOXVevoziDlg::EditInternalParameters(InternalTexts& texts)
     RunOnGuiThreadAndWait(this, [this, &texts, &accepted] {
         if (endRequested_)
             return;
+        const auto arrow = ArrowWhileBusy();
         CDlgParameterSetIn dialog(this);
         dialog.SetTexts(texts);
         accepted = dialog.exec() == QDialog::Accepted;
@@ -363,6 +379,13 @@ bool CMERIDOXVevoziDlg::EditInternalParameters(InternalTexts& texts)
             texts = dialog.Texts();
     });
     return accepted;
+}
+
+std::optional<OverrideCursor> CMERIDOXVevoziDlg::ArrowWhileBusy() const
+{
+    if (!busy_)
+        return std::nullopt;
+    return std::optional<OverrideCursor>(std::in_place, Qt::ArrowCursor);
 }
 
 void CMERIDOXVevoziDlg::ReadingTaken(const Reading& reading)
