@@ -2,6 +2,7 @@
 
 #include "app/CMERIDOXVevoziDlg.h"
 #include "app/DisplayCheck.h"
+#include "app/FocusFrameStyle.h"
 #include "app/QuitSignals.h"
 #include "app/StartOptions.h"
 #include "dialogs/DialogFonts.h"
@@ -49,6 +50,8 @@ int CMERIDOXVevoziApp::Start(int& argc, char** argv)
 CMERIDOXVevoziApp::CMERIDOXVevoziApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     InstallFontSubstitutions();
+    // After QApplication took -style from the command line: the style chosen, with a focus frame.
+    setStyle(new FocusFrameStyle(style()->name()));
     setWindowIcon(QIcon(QStringLiteral(":/vevozi.png")));
     setDesktopFileName(QStringLiteral("vevozi"));
 }
