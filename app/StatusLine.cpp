@@ -40,3 +40,9 @@ QLineEdit* MakeStatusLine(QWidget& parent, const QString& accessibleName)
     line->setAccessibleName(accessibleName);
     return line;
 }
+
+void ShowStatus(QLineEdit& line, const QString& text)
+{
+    line.setText(text);
+    line.setCursorPosition(0);
+}

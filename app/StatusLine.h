@@ -7,3 +7,5 @@ class QString;
 class QWidget;
 
 QLineEdit* MakeStatusLine(QWidget& parent, const QString& accessibleName);
+// Shows `text` from its start (a line edit keeps its end in sight after setText).
+void ShowStatus(QLineEdit& line, const QString& text);

@@ -34,8 +34,8 @@ namespace {
 using Column = BusMonitorWindow::Column;
 constexpr std::array<const char*, BusMonitorWindow::ColumnCount> ColumnTitles{"Time", "Direction", "Response (ms)",
                                                                              "Bytes", "Outcome"};
-constexpr int InitialHeight = 560;
-constexpr int FieldsLines = 8;
+constexpr int InitialHeight = 640;
+constexpr int FieldsLines = 12;
 // The role under which the model tells whether a row belongs to a failed exchange (a bool).
 constexpr int FailedRole = FrameCellDelegate::SequenceRole + 1;
 // Each column as wide as its widest text: the bytes of a measurement reply, the longest frame
@@ -253,7 +253,7 @@ BusMonitorWindow::BusMonitorWindow(FrameLog& log, QWidget* parent)
     refreshTimer_->setSingleShot(true);
     refreshTimer_->setInterval(RefreshInterval);
     connect(refreshTimer_, &QTimer::timeout, this, &BusMonitorWindow::Refresh);
-    counts_->setText(CountsText());
+    ShowStatus(*counts_, CountsText());
     table_->scrollToBottom();
 }
 
@@ -288,7 +288,7 @@ void BusMonitorWindow::Refresh()
         return;
     refreshing_ = true;
     model_->Sync();
-    counts_->setText(CountsText());
+    ShowStatus(*counts_, CountsText());
     if (following_)
         table_->scrollToBottom();
     refreshing_ = false;
@@ -336,7 +336,7 @@ void BusMonitorWindow::Clear()
 {
     log_.Clear();
     model_->Clear();
-    counts_->setText(CountsText());
+    ShowStatus(*counts_, CountsText());
 }
 
 void BusMonitorWindow::Copy()

@@ -337,7 +337,7 @@ void TrendWindow::PointerAt(std::optional<double> timeMs)
     } else {
         parts << QStringLiteral("failed: %1").arg(QString::fromStdString(store_.ErrorText(sample)));
     }
-    readout_->setText(parts.join(QLatin1String(ReadoutSeparator)));
+    ShowStatus(*readout_, parts.join(QLatin1String(ReadoutSeparator)));
 }
 
 QString TrendWindow::ReadoutText() const
@@ -398,5 +398,5 @@ void TrendWindow::UpdateStatus()
                        .arg(lastText, state_);
     if (!recording_.isEmpty())
         text += QLatin1String(ReadoutSeparator) + recording_;
-    status_->setText(text);
+    ShowStatus(*status_, text);
 }

@@ -185,10 +185,11 @@ std::vector<std::string> ReplyFields(const std::vector<uint8_t>& reply, const st
         lines.push_back("byte count " + std::to_string(byteCount));
         const std::size_t startAt = HeaderBytes + (function->keyed ? KeyBytes : 0);
         const uint16_t start = request.size() >= startAt + WordBytes ? WordAt(request, startAt) : 0;
-        for (std::size_t i = 0; i < byteCount / WordBytes && reply.size() >= at + (i + 1) * WordBytes; ++i)
-            lines.push_back(Register(start + i, WordAt(reply, at + i * WordBytes)));
+        // A whole measurement: the quantities first, the registers they come from after them.
         if (code == FnReadInput && start == 0 && byteCount == MeasurementRecordBytes && reply.size() >= length)
             MeasurementLines(reply, at, lines);
+        for (std::size_t i = 0; i < byteCount / WordBytes && reply.size() >= at + (i + 1) * WordBytes; ++i)
+            lines.push_back(Register(start + i, WordAt(reply, at + i * WordBytes)));
     } else if (function && function->writes) {
         length = WriteReplyLength;
         if (reply.size() >= at + 2 * WordBytes)

@@ -130,12 +130,12 @@ TEST(FrameFields, DecodeFunctionRegistersValuesAndExceptions)
          "address F8\nfunction 04: read measurement (input registers)\nregisters 0 to 9 (10)\nCRC 64 64 (right)\n"},
         {"measurement reply", ReplyFields(measurement, ReadMeasurement),
          "address F8\nfunction 04: read measurement (input registers)\nbyte count 20\n"
+         "Voltage 230.1 V\nCurrent 65.536 A\nPower 1234.5 W\nEnergy 9999 Wh\nFrequency 50.0 Hz\n"
+         "Power Factor 1.00\nAlarm on (0xFFFF)\n"
          "register 0 = 0x08FD (2301)\nregister 1 = 0x0000 (0)\nregister 2 = 0x0001 (1)\n"
          "register 3 = 0x3039 (12345)\nregister 4 = 0x0000 (0)\nregister 5 = 0x270F (9999)\n"
          "register 6 = 0x0000 (0)\nregister 7 = 0x01F4 (500)\nregister 8 = 0x0064 (100)\n"
-         "register 9 = 0xFFFF (65535)\n"
-         "Voltage 230.1 V\nCurrent 65.536 A\nPower 1234.5 W\nEnergy 9999 Wh\nFrequency 50.0 Hz\n"
-         "Power Factor 1.00\nAlarm on (0xFFFF)\nCRC " + FrameHex({measurement.end() - 2, measurement.end()}) +
+         "register 9 = 0xFFFF (65535)\nCRC " + FrameHex({measurement.end() - 2, measurement.end()}) +
              " (right)\n"},
         {"measurement reply cut short: its registers as far as they came, no values",
          ReplyFields({0xF8, 0x04, 0x14, 0x08, 0xFD, 0x00}, ReadMeasurement),
