@@ -213,7 +213,7 @@ void CMERIDOXVevoziDlg::OnStartMeasure()
     measureButton_->setEnabled(true);
     tools_->MeasuringStarted();
     const PortSettings settings = settings_;
-    // Written by the worker before it hands its ending over; a throw leaves "failed".
+    // Written by the worker before it hands its ending over; a throw leaves "gave up".
     auto end = std::make_shared<MeasuringEnd>(MeasuringEnd::GaveUp);
     StartWorker([this, settings, end] { *end = MeasurementLoop(master_, settings, measuring_, *this).Run(); },
                 [this, end] {

@@ -23,14 +23,14 @@ SimulatedExchange SimulatedDay::Next()
     const steady_clock::time_point monotonic = monotonicStart_ + offset;
     const system_clock::time_point wall = wallStart_ + offset;
     const bool failed = ++index_ % FailedReadEvery == 0;
-    const TracedFrame request{monotonic, wall, FrameDirection::Sent, request_, 0};
+    const TracedFrame request{monotonic, wall, FrameDirection::Sent, request_, 0, monotonic};
     if (failed) {
-        return {request, TracedFrame{monotonic, wall, FrameDirection::Received, {}, modbus::StatusShortReply},
+        return {request, TracedFrame{monotonic, wall, FrameDirection::Received, {}, modbus::StatusShortReply, monotonic},
                 Reading::Failed(wall, ModbusStatusText(modbus::StatusShortReply))};
     }
     return {request,
             TracedFrame{monotonic, wall, FrameDirection::Received, module_.Answer(request_, moduleTime),
-                        modbus::StatusOk},
+                        modbus::StatusOk, monotonic},
             Reading::Answered(wall, meter_.Read(moduleTime))};
 }
 

@@ -16,12 +16,12 @@ enum class FrameDirection { Sent, Received };
 struct TracedFrame {
     std::chrono::steady_clock::time_point monotonic;   // the first byte's (or the outcome's) time
     std::chrono::system_clock::time_point wall;
-    // A request: when its write ended (= monotonic). A reply: when its check decided, the
-    // last byte in (or the time-out run out), which a response time counts to.
-    std::chrono::steady_clock::time_point ended;
     FrameDirection direction = FrameDirection::Sent;
     std::vector<uint8_t> bytes;
     int status = 0;   // received frames: the reply check's status (modbus/ModbusStatus.h)
+    // A request: when its write ended (= monotonic). A reply: when its check decided, the
+    // last byte in (or the time-out run out), which a response time counts to.
+    std::chrono::steady_clock::time_point ended;
 };
 
 // "F8 04 00 00 00 0A 64 64"

@@ -148,13 +148,17 @@ public:
     const ExchangeRows& Exchanges() const { return exchanges_; }
 
 private:
-    // The row holding the frame numbered `sequence`, if it is still held: the rows' numbers
-    // run without a hole.
+    // The row holding the frame numbered `sequence`, if it is still held. The rows' numbers
+    // rise, with holes where the log let frames go while the table was paused.
     std::optional<int> RowOf(std::optional<uint64_t> sequence) const
     {
-        if (!sequence || rows_.empty() || *sequence < rows_.front().sequence)
+        if (!sequence)
             return std::nullopt;
-        return static_cast<int>(*sequence - rows_.front().sequence);
+        const auto row = std::lower_bound(rows_.begin(), rows_.end(), *sequence,
+                                          [](const MonitorRow& r, uint64_t s) { return r.sequence < s; });
+        if (row == rows_.end() || row->sequence != *sequence)
+            return std::nullopt;
+        return static_cast<int>(row - rows_.begin());
     }
 
     const FrameLog& log_;

@@ -16,6 +16,9 @@ double Ms(std::chrono::steady_clock::duration d)
 
 MonitorRow ExchangeRows::Take(uint64_t sequence, const TracedFrame& frame)
 {
+    if (next_ && sequence != *next_)
+        request_.reset();
+    next_ = sequence + 1;
     MonitorRow row;
     row.sequence = sequence;
     row.frame = frame;

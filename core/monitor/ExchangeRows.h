@@ -26,7 +26,8 @@ struct MonitorRow {
 class ExchangeRows {
 public:
     // The row for the log's next frame. A failed reply also fails its request's row, which the
-    // caller finds by `requestSequence`.
+    // caller finds by `requestSequence`. Frames the log let go before they were taken (a
+    // paused view) leave a hole: no reply after it is paired with a request before it.
     MonitorRow Take(uint64_t sequence, const TracedFrame& frame);
     // Forgets the counts and the request waiting for its reply.
     void Clear();
@@ -40,6 +41,7 @@ public:
 
 private:
     std::optional<MonitorRow> request_;   // the newest request, until its reply
+    std::optional<uint64_t> next_;        // the sequence that follows the last frame taken
     unsigned long long exchanges_ = 0;
     std::map<std::string, unsigned long long> failures_;
 };

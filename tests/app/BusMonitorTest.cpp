@@ -208,3 +208,20 @@ TEST_F(PacedLine, AReplysResponseTimeRunsFromTheRequestsWriteToItsLastByte)
     EXPECT_GE(responseMs, wireMs) << "to the reply's last byte, not its first";
     EXPECT_LT(responseMs, wireMs + 200) << "the line's time and the wake-ups around it";
 }
+
+TEST_F(BusMonitor, FramesTheLogLetGoWhilePausedLeaveAHoleThatPairsNothingAcrossIt)
+{
+    Add(0, 5);
+    monitor.Refresh();
+    FindWidget<QPushButton>(monitor, QStringLiteral("Pause"))->click();
+    // Twice what the log keeps, every exchange failed: the table takes the newest 10,000.
+    for (int n = 0; n < 10000; ++n) {
+        log.Add(Exchanged(FrameDirection::Sent, ReadMeasurement));
+        log.Add(Exchanged(FrameDirection::Received, {}, modbus::StatusShortReply));
+    }
+    FindWidget<QPushButton>(monitor, QStringLiteral("Pause"))->click();
+    ASSERT_EQ(monitor.RowCount(), 10000);
+    EXPECT_EQ(monitor.CountsText(), "Exchanges: 5000    failed: 5000 (no reply 5000)");
+    FindWidget<QCheckBox>(monitor, QStringLiteral("Errors only"))->setChecked(true);
+    EXPECT_EQ(monitor.RowCount(), 10000) << "every request beside its failed reply";
+}

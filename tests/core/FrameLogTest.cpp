@@ -108,6 +108,10 @@ TEST(ExchangeRows, PairRepliesWithTheirRequestsAndCountFailuresByKind)
     EXPECT_EQ(rows.Exchanges(), 4u);
     EXPECT_EQ(rows.CountsText(), "Exchanges: 4    failed: 3 (no reply 2, short 1)");
 
+    rows.Take(14, Frame(FrameDirection::Sent, ReadMeasurement));
+    EXPECT_FALSE(rows.Take(20, Frame(FrameDirection::Received, {}, modbus::StatusShortReply)).requestSequence)
+        << "frames lost between them: not its request";
+
     rows.Clear();
     EXPECT_EQ(rows.CountsText(), "Exchanges: 0    failed: 0");
 }
