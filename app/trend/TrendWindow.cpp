@@ -273,19 +273,15 @@ void TrendWindow::Redraw()
     if (!isVisible() || isMinimized() || first == nullptr)
         return;
     // The plots share their width: each decimates for it. New value labels may move the plots'
-    // left edge, and then the curves are made again for the width that leaves.
-    for (int pass = 0; pass < 2; ++pass) {
-        const int columns = first->PlotColumns();
-        const TrendCurveSet curves =
-            MakeTrendCurves(store_, viewport_.From(), viewport_.To(), static_cast<std::size_t>(columns));
-        for (std::size_t q = 0; q < QuantityCount; ++q) {
-            if (shown_[q]->isChecked())
-                charts_[q]->Show(curves[q], Ms(viewport_.From()), Ms(viewport_.To()));
-        }
-        AlignPlots();
-        if (first->PlotColumns() == columns)
-            break;
+    // left edge by a few pixels after that: a column's two points then take a little more or
+    // less than a pixel, which nobody sees, and the curves are not made twice.
+    const TrendCurveSet curves = MakeTrendCurves(store_, viewport_.From(), viewport_.To(),
+                                                 static_cast<std::size_t>(first->PlotColumns()));
+    for (std::size_t q = 0; q < QuantityCount; ++q) {
+        if (shown_[q]->isChecked())
+            charts_[q]->Show(curves[q], Ms(viewport_.From()), Ms(viewport_.To()));
     }
+    AlignPlots();
 }
 
 void TrendWindow::ShowSpan()
