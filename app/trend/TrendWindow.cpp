@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 using namespace std::chrono;
@@ -47,6 +48,7 @@ constexpr int InitialHeight = 740;
 // A trend of minutes or hours shows nothing new faster; the gauges show the present moment.
 constexpr milliseconds MinFollowInterval{1000};
 constexpr const char* ReadoutSeparator = "    ";
+constexpr const char* WidestSpanText = "24 h 59 min";
 
 double Ms(TrendStore::Time t)
 {
@@ -103,7 +105,10 @@ void TrendWindow::BuildControls()
     for (const SpanChoice& choice : SpanChoices)
         span_->addItem(QString::fromUtf8(choice.caption));
     span_->setCurrentIndex(DefaultSpanChoice);
-    span_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Wide enough for a zoomed span ("23 h 59 min") from the start: a list that grew with its
+    // text would lay the window out again at every change of span.
+    span_->setMinimumContentsLength(static_cast<int>(std::strlen(WidestSpanText)));
+    span_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     top->addWidget(span_);
     layout->addLayout(top);
 
