@@ -8,6 +8,13 @@
 #include <QPushButton>
 
 namespace {
+// "vevozi-2026-12-13T09-30-00.csv" for that local time; no colons, which not every file system
+// the file may go to allows.
+QString DefaultFileName(const QDateTime& when)
+{
+    return QStringLiteral("vevozi-%1.csv").arg(when.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss")));
+}
+
 // What to do with a file that holds rows already; nothing when the user cancels.
 std::optional<LineFileWriter::Mode> AskAboutExisting(QWidget& owner, const QString& path)
 {
@@ -84,11 +91,6 @@ void RecordingControl::TakeReading(const Reading& reading)
         ++rows_;
 }
 
-QString RecordingControl::DefaultFileName(const QDateTime& when)
-{
-    // No colons: they are not allowed in file names everywhere the file may go.
-    return QStringLiteral("vevozi-%1.csv").arg(when.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss")));
-}
 
 void RecordingControl::Failed(const QString& path, const WriteFailure& failure)
 {

@@ -11,7 +11,6 @@
 
 #include <memory>
 
-class QDateTime;
 class QWidget;
 
 class RecordingControl : public QObject {
@@ -27,8 +26,6 @@ public:
     QString Path() const;
     // The rows handed to the file since the recording started.
     unsigned long long Rows() const { return rows_; }
-    // "vevozi-2026-12-13T09-30-00.csv" for that local time.
-    static QString DefaultFileName(const QDateTime& when);
 
     void TakeReading(const Reading& reading);
 
