@@ -1,5 +1,6 @@
 #include "reader/ReadingRun.h"
 
+#include "platform/IsoTime.h"
 #include "readings/FixedUnits.h"
 #include "transport/PortFailureText.h"
 

@@ -7,7 +7,6 @@
 #include "readings/Quantities.h"
 
 #include <array>
-#include <chrono>
 #include <string>
 
 // The names, in column order, of the fields every machine format carries: the time, each
@@ -23,9 +22,9 @@ struct FixedValue {
 
 // The six quantities in column order.
 std::array<FixedValue, QuantityCount> FixedValues(const MeasurementValues& values);
+// A quantity's value with its unit: "230.1 V", "0.99" (the power factor has none).
+std::string WithUnit(const FixedValue& value, Quantity quantity);
 // `raw` counts of 10^-decimals units as a decimal number: (2301, 1) -> "230.1".
 std::string FixedDecimal(uint64_t raw, int decimals);
 // "true" or "false".
 const char* AlarmWord(const MeasurementValues& values);
-// E.g. "2024-05-01T10:34:56.789Z".
-std::string FormatIsoTimestamp(std::chrono::system_clock::time_point when);

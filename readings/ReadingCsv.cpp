@@ -1,5 +1,6 @@
 #include "readings/ReadingCsv.h"
 
+#include "platform/IsoTime.h"
 #include "readings/FixedUnits.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "readings/ReadingJson.h"
 
+#include "platform/IsoTime.h"
 #include "readings/FixedUnits.h"
 
 #include <cstdio>
