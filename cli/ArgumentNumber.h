@@ -1,6 +1,7 @@
 #pragma once
 // Whole numbers given on a tool's command line: decimal (leading zeros too: "010" is ten), or
-// hexadecimal with 0x (function codes). Never octal, never signed, no spaces.
+// where a tool takes them, hexadecimal with 0x (function codes). Never octal, never signed, no
+// spaces.
 #include <optional>
 #include <string>
 
@@ -43,6 +44,13 @@ inline std::optional<unsigned long> ParseArgumentNumber(const std::string& text,
     return value;
 }
 
+// Decimal digits only: "0x10" is no number here.
+inline std::optional<unsigned long> ParseDecimalNumber(const std::string& text, unsigned long min, unsigned long max)
+{
+    const bool digitsOnly = text.find_first_not_of("0123456789") == std::string::npos;
+    return digitsOnly ? ParseArgumentNumber(text, min, max) : std::nullopt;
+}
+
 // Stores the number in `target` when it is one in [min, max]; false, leaving it alone, if not.
 template <typename Number>
 bool ParseArgumentInto(const std::string& text, unsigned long min, unsigned long max, Number& target)
@@ -53,12 +61,21 @@ bool ParseArgumentInto(const std::string& text, unsigned long min, unsigned long
     return n.has_value();
 }
 
+// The same with decimal digits only.
 template <typename Number>
-bool ParseArgumentInto(const std::string& text, unsigned long min, unsigned long max,
-                       std::optional<Number>& target)
+bool ParseDecimalInto(const std::string& text, unsigned long min, unsigned long max, Number& target)
+{
+    const auto n = ParseDecimalNumber(text, min, max);
+    if (n)
+        target = static_cast<Number>(*n);
+    return n.has_value();
+}
+
+template <typename Number>
+bool ParseDecimalInto(const std::string& text, unsigned long min, unsigned long max, std::optional<Number>& target)
 {
     Number n{};
-    if (!ParseArgumentInto(text, min, max, n))
+    if (!ParseDecimalInto(text, min, max, n))
         return false;
     target = n;
     return true;

@@ -10,6 +10,7 @@ packages=(
   help2man man-db groff-base desktop-file-utils appstream dpkg-dev file qt6-svg-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmodbus-dev
+  libtomlplusplus-dev
   clang libclang-rt-14-dev
   fonts-liberation fonts-wqy-microhei
   xvfb xauth
