@@ -12,7 +12,12 @@ MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSourc
     o.broker = ParseMqttUrl(mqtt.url).url;
     const bool namedByPath = !settings.device.empty();
     const ClientIdPort port{ReaderPort(settings).devicePath, settings.port, namedByPath};
-    o.id = mqtt.id.empty() ? DeriveClientId(port, sources) : mqtt.id;
+    // One module of a bus goes by its name when it has one.
+    const bool named = settings.modules.size() == 1 && !settings.modules.front().name.empty();
+    if (!mqtt.id.empty())
+        o.id = mqtt.id;
+    else
+        o.id = named ? settings.modules.front().name : DeriveClientId(port, sources);
     o.prefix = mqtt.prefix;
     o.user = mqtt.user;
     o.queueCapacity = mqtt.queueCapacity;

@@ -13,8 +13,13 @@ struct MqttSinkSetup {
     std::string error;   // why there can be no publishing (an unreadable password file); one line
 };
 
-// The publisher's options from the command line: the module id from --mqtt-id or else from the
-// port (ClientId.h), the password from its file.
+// The publisher's options from the command line: the module id from --mqtt-id, else the name of
+// the one module of a bus, else from the port (ClientId.h); the password from its file.
+//
+// Several modules on one bus (not yet published: the command line refuses --mqtt with them)
+// come to the sink as readings that name their module (Reading::module: address and name), and
+// their names and areas are in ReaderSettings::modules for topics, availability and discovery
+// per module.
 MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSources& sources = {});
 
 class MqttSink final : public ReadingSink {

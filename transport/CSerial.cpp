@@ -1,5 +1,7 @@
 #include "transport/CSerial.h"
 
+#include "transport/LineTime.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -14,7 +16,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int64_t BitsPerByte = 10;   // start bit, 8 data bits, stop bit
 
 constexpr const char* StepOpen = "OpenCom";
 constexpr const char* StepLineState = "SetCommState";
@@ -43,13 +44,6 @@ bool BaudToSpeed(uint32_t baud, speed_t& speed)
         }
     }
     return false;
-}
-
-// One byte's time on the line. In nanoseconds: whole microseconds would drop 0.67 us a byte
-// at 9600 baud, and a sleep for twenty bytes would end before the last of them is in.
-std::chrono::nanoseconds ByteTime(uint32_t baudRate)
-{
-    return std::chrono::nanoseconds(std::nano::den * BitsPerByte / baudRate);
 }
 
 // Rounded up, so that a time-out never ends before its stated length.

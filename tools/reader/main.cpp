@@ -4,11 +4,13 @@
 #include "modbus/CModBusRtu.h"
 #include "modbus/FrameTrace.h"
 #include "platform/StopSignals.h"
+#include "reader/BusTiming.h"
 #include "reader/MeterLine.h"
 #include "reader/MqttSink.h"
 #include "reader/OutputStream.h"
 #include "reader/PortScan.h"
 #include "reader/ReaderArguments.h"
+#include "reader/ReadingFormat.h"
 #include "reader/ReadingRun.h"
 #include "reader/SerialPortList.h"
 #include "reader/StdoutSink.h"
@@ -123,6 +125,16 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
         }
         mqttSink.emplace(setup.options, [](const std::string& line) { ToStderr(ProgramPrefix + line); });
     }
+    SlotSchedule::Pace pace = SlotSchedule::Pace::FixedSlots;
+    if (!settings.modules.empty()) {
+        // A module of the bus that is not there costs its reply's time on the line, not a second.
+        modbus.Port().SetTimeouts(BusReplyTimeouts(settings.baudRate));
+        const std::string tooLong = RoundTooLongLine(settings.modules.size(), settings.baudRate, settings.Interval());
+        if (!tooLong.empty() && settings.Reads() != 1) {
+            ToStderr(tooLong);
+            pace = SlotSchedule::Pace::BackToBack;
+        }
+    }
     MeterLine line(modbus, ReaderPort(settings), settings.baudRate);
     if (!line.Open()) {
         ToStderr("Failed to open COM-Port! " + DescribePortFailure(line.Port(), line.OpenFailure()));
@@ -130,7 +142,7 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
     }
 
     OutputStream out(STDOUT_FILENO, "standard output");
-    StdoutSink stdoutSink(settings.format, out);
+    StdoutSink stdoutSink(settings.format, out, ModuleColumnsFor(settings.modules));
     const auto wait = [&](ReadingRun::Clock::time_point until) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - ReadingRun::Clock::now());
         return stopSignals.WaitFor(std::max(left, std::chrono::milliseconds(0)));
@@ -139,9 +151,9 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
     if (mqttSink)
         sinks.push_back(&*mqttSink);   // first: it may refuse to begin, before any header is out
     sinks.push_back(&stdoutSink);
-    ReadingRun run(line, sinks, wait, ToStderr);
+    ReadingRun run(line, settings.modules, sinks, wait, ToStderr);
     const RunOutcome outcome =
-        run.Run(RunLimits{settings.Reads(), settings.Interval(), settings.maxFailures});
+        run.Run(RunLimits{settings.Reads(), settings.Interval(), settings.maxFailures, pace});
     modbus.Port().Close();
     if (outcome.end == RunEnd::OutputFailed)
         ToStderr(ProgramPrefix + outcome.error);
