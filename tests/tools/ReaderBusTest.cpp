@@ -2,10 +2,12 @@
 // scripted far end that answers for each address (and answers wrongly where a row says so).
 #include "modbus/ModbusProtocol.h"
 #include "tests/support/ScriptedPeer.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/tools/ReaderOutput.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <fstream>
 
 using namespace reader_test;
 
@@ -28,6 +30,14 @@ Bytes MeasurementFrom(uint8_t address)
         frame.push_back(static_cast<uint8_t>(r & 0xFF));
     }
     return WithCrc(frame);
+}
+
+// `frame` as the module at `address` sends it, signed again.
+Bytes FromAddress(uint8_t address, const Bytes& frame)
+{
+    Bytes body(frame.begin(), frame.end() - 2);
+    body[0] = address;
+    return WithCrc(body);
 }
 
 BusReply Answering(uint8_t address)
@@ -179,5 +189,66 @@ TEST(ReaderBus, MaxFailuresEndsTheRunOnlyWhenEveryModuleReachedIt)
     EXPECT_EQ(both.exitCode, ExitFailed);
     EXPECT_EQ(CsvOf(both.out).size(), 5u) << both.out;
     EXPECT_EQ(SummaryOf(both.err), "vevozi-read: 4 reads of 2 modules, 0 answered, 4 failed (100.0 % loss), 0 slots skipped");
+}
+
+TEST(ReaderBusScan, AsksEachAddressAndListsTheModulesWithTheirParameters)
+{
+    // Module 2 answers (current ratio 1, alarm power 2300 W); at 4 another module answers as 5;
+    // at 9 a reply with a wrong CRC. Nothing at the others.
+    Bytes spoiled = FromAddress(9, GoodReply(modbus::FnReadHolding));
+    spoiled.back() ^= 0x01;
+    ScriptedPeer peer(std::vector<BusReply>{{2, modbus::FnReadHolding, FromAddress(2, GoodReply(modbus::FnReadHolding))},
+                                            {4, modbus::FnReadHolding, FromAddress(5, GoodReply(modbus::FnReadHolding))},
+                                            {9, modbus::FnReadHolding, spoiled}});
+    ASSERT_TRUE(peer.Valid());
+    const ProcessResult run = RunTool(Base({"--scan", "--address", "1-12"}, peer), {}, RunWithin);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    EXPECT_EQ(run.out, "address 2  alarm power 2300 W  current ratio 1\n"
+                       "address 4  faulty reply: reply from another address\n"
+                       "address 9  faulty reply: CRC mismatch\n");
+    EXPECT_EQ(SummaryOf(run.err).rfind("vevozi-read: 1 module answered of 12 addresses asked at 1200 baud in ", 0), 0u)
+        << run.err;
+    std::vector<uint8_t> asked;
+    for (uint8_t a = 1; a <= 12; ++a)
+        asked.push_back(a);
+    EXPECT_EQ(peer.RequestAddresses(), asked);
+    EXPECT_EQ(peer.Requests(modbus::FnReadHolding), 12u) << "the parameter block, once an address";
+}
+
+TEST(ReaderBusScan, SaysSoWhenNoModuleAnswers)
+{
+    ScriptedPeer peer(std::vector<BusReply>{});
+    ASSERT_TRUE(peer.Valid());
+    const ProcessResult run = RunTool(Base({"--scan", "--address", "200-203"}, peer), {}, RunWithin);
+    EXPECT_EQ(run.exitCode, ExitFailed);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(SummaryOf(run.err).rfind("vevozi-read: 0 modules answered of 4 addresses asked at 1200 baud in ", 0), 0u)
+        << run.err;
+}
+
+TEST(ReaderConfigFile, ReadsTheSiteItDescribes)
+{
+    ScriptedPeer peer(std::vector<BusReply>{Answering(4), Answering(6)});
+    ASSERT_TRUE(peer.Valid());
+    TempDirectory dir;
+    const std::string file = dir / "site.toml";
+    std::ofstream(file) << "device = \"" << peer.DevicePath() << "\"\nbaud = 1200\n[output]\nformat = \"csv\"\n"
+                        << "[[module]]\naddress = 6\nname = \"garage\"\n[[module]]\naddress = 4\n";
+    const ProcessResult run = RunTool({Reader, "--config", file}, {}, RunWithin);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    const std::vector<CsvRecord> rows = BusRowsOf(run.out);
+    EXPECT_EQ(Column(rows, AddressColumn), (std::vector<std::string>{"6", "4"}));
+    EXPECT_EQ(Column(rows, NameColumn), (std::vector<std::string>{"garage", ""}));
+}
+
+TEST(ReaderConfigFile, AMistakeIsAUsageErrorNamingTheLine)
+{
+    TempDirectory dir;
+    const std::string file = dir / "site.toml";
+    std::ofstream(file) << "baud = 9600\n\n[[module]]\naddress = 300\n";
+    const ProcessResult run = RunTool({Reader, "--config", file}, {}, RunWithin);
+    EXPECT_EQ(run.exitCode, ExitUsage);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vevozi-read: " + file + ":4: '300' is no value for module.address (try --help)\n");
 }
 } // namespace

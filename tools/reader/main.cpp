@@ -4,6 +4,7 @@
 #include "modbus/CModBusRtu.h"
 #include "modbus/FrameTrace.h"
 #include "platform/StopSignals.h"
+#include "reader/BusScan.h"
 #include "reader/BusTiming.h"
 #include "reader/MeterLine.h"
 #include "reader/MqttSink.h"
@@ -90,6 +91,37 @@ int Scan(const ReaderSettings& settings)
         lines += FormatProbeResult(result) + '\n';
     }
     return ToStdout(lines, answered ? EXIT_SUCCESS : ExitFailed);
+}
+
+// --scan --address: 0 when a module answered at any of the addresses.
+int ScanBusAddresses(const ReaderSettings& settings, StopSignals& stopSignals)
+{
+    CModBusRtu modbus;
+    FrameTrace trace([](const TracedFrame& frame) { ToStderr(FormatTraceLine(frame)); });
+    if (settings.trace)
+        modbus.SetTrace(&trace);
+    modbus.Port().SetTimeouts(BusReplyTimeouts(settings.baudRate));
+    std::vector<uint8_t> addresses;
+    for (const BusModule& module : settings.modules)
+        addresses.push_back(module.address);
+    const PortName port = ReaderPort(settings);
+    const BusScanResult scan = ScanBus(modbus, port.devicePath, settings.baudRate, addresses,
+                                       [&] { return stopSignals.WaitFor(std::chrono::milliseconds(0)); });
+    if (!scan.opened) {
+        ToStderr("Failed to open COM-Port! " + DescribePortFailure(port, scan.failure));
+        return ExitFailed;
+    }
+    std::string lines;
+    bool answered = false;
+    for (const AddressProbe& probe : scan.probes) {
+        answered = answered || probe.result.Ok();
+        lines += FormatAddressProbe(probe) + '\n';
+    }
+    const int status = ToStdout(lines, answered ? EXIT_SUCCESS : ExitFailed);
+    if (scan.failure.kind != PortErrorKind::None)
+        ToStderr(std::string(ProgramPrefix) + PortLocation(port) + ": " + scan.failure.text);
+    ToStderr(BusScanSummary(scan, settings.baudRate));
+    return scan.failure.kind != PortErrorKind::None ? ExitFailed : status;
 }
 
 int ExitStatus(const RunOutcome& outcome, const RunStatistics& statistics, const ReaderSettings& settings)
@@ -184,7 +216,7 @@ int main(int argc, char** argv)
     case ReaderMode::ListPorts:
         return ListPorts();
     case ReaderMode::Scan:
-        return Scan(settings);
+        return settings.modules.empty() ? Scan(settings) : ScanBusAddresses(settings, stopSignals);
     case ReaderMode::Read:
         break;
     }
