@@ -257,6 +257,22 @@ INSTANTIATE_TEST_SUITE_P(
         FileErrorCase{"UnknownModuleSetting", "[[module]]\naddress = 1\nbaud = 9600\n", ":3: module.baud is no setting"}),
     [](const ::testing::TestParamInfo<FileErrorCase>& p) { return std::string(p.param.name); });
 
+TEST(ConfigExample, TheInstalledExampleIsTheReadmesAndReads)
+{
+    const std::string example = std::string(VEVOZI_SOURCE_DIR) + "/packaging/vevozi-read.toml";
+    const auto slurp = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string text = slurp(example);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(slurp(std::string(VEVOZI_SOURCE_DIR) + "/README.md").find("```toml\n" + text + "```\n"), std::string::npos);
+    const ParsedReaderArguments parsed = ParseReaderArguments({"--config", example});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(AddressesOf(parsed.settings), (std::vector<int>{1, 3}));
+    EXPECT_EQ(parsed.settings.modules[0].area, "Kitchen");
+}
+
 TEST_F(ConfigFile, NotTomlSaysOnWhichLine)
 {
     Write("baud = 9600\ninterval = 500\nbaud = 4800\n");
