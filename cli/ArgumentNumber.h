@@ -51,32 +51,34 @@ inline std::optional<unsigned long> ParseDecimalNumber(const std::string& text, 
     return digitsOnly ? ParseArgumentNumber(text, min, max) : std::nullopt;
 }
 
+namespace argument_number_detail {
+template <typename Number>
+bool Store(const std::optional<unsigned long>& n, Number& target)
+{
+    if (n)
+        target = static_cast<Number>(*n);
+    return n.has_value();
+}
+
+template <typename Number>
+bool Store(const std::optional<unsigned long>& n, std::optional<Number>& target)
+{
+    if (n)
+        target = static_cast<Number>(*n);
+    return n.has_value();
+}
+} // namespace argument_number_detail
+
 // Stores the number in `target` when it is one in [min, max]; false, leaving it alone, if not.
 template <typename Number>
 bool ParseArgumentInto(const std::string& text, unsigned long min, unsigned long max, Number& target)
 {
-    const auto n = ParseArgumentNumber(text, min, max);
-    if (n)
-        target = static_cast<Number>(*n);
-    return n.has_value();
+    return argument_number_detail::Store(ParseArgumentNumber(text, min, max), target);
 }
 
-// The same with decimal digits only.
-template <typename Number>
-bool ParseDecimalInto(const std::string& text, unsigned long min, unsigned long max, Number& target)
+// The same with decimal digits only; `target` may be a std::optional.
+template <typename Target>
+bool ParseDecimalInto(const std::string& text, unsigned long min, unsigned long max, Target& target)
 {
-    const auto n = ParseDecimalNumber(text, min, max);
-    if (n)
-        target = static_cast<Number>(*n);
-    return n.has_value();
-}
-
-template <typename Number>
-bool ParseDecimalInto(const std::string& text, unsigned long min, unsigned long max, std::optional<Number>& target)
-{
-    Number n{};
-    if (!ParseDecimalInto(text, min, max, n))
-        return false;
-    target = n;
-    return true;
+    return argument_number_detail::Store(ParseDecimalNumber(text, min, max), target);
 }

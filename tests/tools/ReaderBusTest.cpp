@@ -51,13 +51,7 @@ const CsvRecord BusCsvHeader{"time",         "address",      "name",  "voltage_v
 
 std::vector<CsvRecord> BusRowsOf(const std::string& text)
 {
-    std::vector<CsvRecord> records = CsvOf(text);
-    if (records.empty() || records.front() != BusCsvHeader) {
-        ADD_FAILURE() << "no bus CSV header in: " << text;
-        return {};
-    }
-    records.erase(records.begin());
-    return records;
+    return CsvRowsOf(text, BusCsvHeader);
 }
 
 std::vector<std::string> Column(const std::vector<CsvRecord>& rows, std::size_t column)

@@ -32,10 +32,10 @@ void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
 
 class Schedule : public ::testing::TestWithParam<ScheduleCase> {};
 
-TEST_P(Schedule, StartsEachReadAtTheNextFreeSlot)
+// Runs the case's reads on a schedule of 100 ms slots at `pace`.
+void ExpectStarts(const ScheduleCase& c, SlotSchedule::Pace pace)
 {
-    const ScheduleCase& c = GetParam();
-    SlotSchedule schedule(T0, milliseconds(100));
+    SlotSchedule schedule(T0, milliseconds(100), pace);
     EXPECT_EQ(schedule.SlotStart(), T0);
     std::vector<int> starts;
     for (int end : c.readEndsMs)
@@ -43,6 +43,11 @@ TEST_P(Schedule, StartsEachReadAtTheNextFreeSlot)
             duration_cast<milliseconds>(schedule.Advance(T0 + milliseconds(end)) - T0).count()));
     EXPECT_EQ(starts, c.nextStartsMs);
     EXPECT_EQ(schedule.Skipped(), c.skipped);
+}
+
+TEST_P(Schedule, StartsEachReadAtTheNextFreeSlot)
+{
+    ExpectStarts(GetParam(), SlotSchedule::Pace::FixedSlots);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,14 +66,7 @@ class BackToBackSchedule : public ::testing::TestWithParam<ScheduleCase> {};
 
 TEST_P(BackToBackSchedule, FollowsARoundThatRanOverAtOnce)
 {
-    const ScheduleCase& c = GetParam();
-    SlotSchedule schedule(T0, milliseconds(100), SlotSchedule::Pace::BackToBack);
-    std::vector<int> starts;
-    for (int end : c.readEndsMs)
-        starts.push_back(static_cast<int>(
-            duration_cast<milliseconds>(schedule.Advance(T0 + milliseconds(end)) - T0).count()));
-    EXPECT_EQ(starts, c.nextStartsMs);
-    EXPECT_EQ(schedule.Skipped(), c.skipped);
+    ExpectStarts(GetParam(), SlotSchedule::Pace::BackToBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(
