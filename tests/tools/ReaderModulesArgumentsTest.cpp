@@ -1,5 +1,6 @@
 // The modules of a bus on the reader's command line and in its configuration file: address
 // lists, names, and every mistake said with where it is.
+#include "reader/MqttSink.h"
 #include "reader/ReaderArguments.h"
 #include "tests/support/TempDirectory.h"
 
@@ -116,9 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--address", "1,2", "--mqtt", "mqtt://broker"},
                   "--mqtt publishes a single module so far: give --address one address"}));
 
-TEST(ReaderModules, OneModuleOnABusMayPublish)
+TEST(ReaderModules, OneModuleOnABusMayPublishUnderItsName)
 {
-    EXPECT_EQ(ParseReaderArguments({"--address", "7", "--mqtt", "mqtt://broker"}).error, "");
+    const ParsedReaderArguments named =
+        ParseReaderArguments({"--address", "7", "--name", "7=kitchen", "--mqtt", "mqtt://broker"});
+    ASSERT_EQ(named.error, "");
+    EXPECT_EQ(MqttOptionsFor(named.settings).options.id, "kitchen");
+    const ParsedReaderArguments given =
+        ParseReaderArguments({"--address", "7", "--name", "7=kitchen", "--mqtt", "mqtt://broker", "--mqtt-id", "k2"});
+    EXPECT_EQ(MqttOptionsFor(given.settings).options.id, "k2") << "--mqtt-id first";
 }
 
 // A configuration file in a folder of the test's own.
