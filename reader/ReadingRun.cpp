@@ -147,10 +147,13 @@ bool ReadingRun::Deliver(const Reading& reading, RunOutcome& outcome)
 
 std::string ReadingRun::SummaryLine() const
 {
-    std::string line;
-    for (std::size_t i = 0; onBus_ && i < modules_.size(); ++i)
-        line += SummaryPrefix + ModuleText(modules_[i]) + ": " + statistics_.Module(i).SummaryPart() + "\n";
-    line += SummaryPrefix + statistics_.SummaryPart();
+    // One module of a bus has its name on the run's line; several a line each before it.
+    std::string line = SummaryPrefix;
+    if (onBus_ && modules_.size() == 1)
+        line += ModuleText(modules_.front()) + ": ";
+    for (std::size_t i = 0; onBus_ && modules_.size() > 1 && i < modules_.size(); ++i)
+        line += ModuleText(modules_[i]) + ": " + statistics_.Module(i).SummaryPart() + "\n" + SummaryPrefix;
+    line += statistics_.SummaryPart();
     for (const ReadingSink* sink : sinks_) {
         const std::string part = sink->SummaryPart();
         if (!part.empty())

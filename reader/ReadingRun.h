@@ -56,7 +56,8 @@ public:
 
     const RunStatistics& Statistics() const { return statistics_; }
     // "vevozi-read: " and the statistics' part, then each sink's part, joined by ", ". On a bus
-    // a line for each module comes first: "vevozi-read: kitchen (address 3): 10 reads, ...".
+    // a line for each module comes first: "vevozi-read: kitchen (address 3): 10 reads, ...";
+    // one module of a bus is named on the run's line instead.
     std::string SummaryLine() const;
 
 private:

@@ -98,6 +98,21 @@ TEST(ReaderBus, ReadsEveryModuleInTurnEachAtItsAddressOneRowEach)
                   "vevozi-read: 6 reads of 3 modules, 6 answered, 0 failed (0.0 % loss), 0 slots skipped"}));
 }
 
+TEST(ReaderBus, OneModuleOfABusIsNamedOnTheSummaryLine)
+{
+    ScriptedPeer peer(std::vector<BusReply>{Answering(4)});
+    ASSERT_TRUE(peer.Valid());
+    const ProcessResult run =
+        RunTool(Base({"--address", "4", "--json", "--count", "2", "--interval", "10"}, peer), {}, RunWithin);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    EXPECT_EQ(LinesOf(run.err),
+              (std::vector<std::string>{
+                  "vevozi-read: 1 module takes 310 ms a round at 1200 baud, more than the interval of 10 ms: "
+                  "reading it back to back (the shortest interval that fits is 310 ms)",
+                  "vevozi-read: address 4: 2 reads, 2 answered, 0 failed (0.0 % loss), longest outage 0.0 s, "
+                  "0 slots skipped"}));
+}
+
 TEST(ReaderBus, CrosstalkIsAFailedReadOfItsModuleNeverAReading)
 {
     // Asked at 3, the far end answers as module 4 would: a whole, well-signed measurement.
