@@ -15,7 +15,7 @@ struct Reading {
     std::optional<MeasurementValues> values;   // empty when the read failed
     std::string error;                         // the failure in words; empty when answered
     ExchangeError errorKind = ExchangeError::None;
-    std::optional<BusModule> module;           // the module on a bus it came from; none for 0xF8
+    std::optional<BusModule> module = std::nullopt;   // the module on a bus it came from; none for 0xF8
 
     static Reading Answered(std::chrono::system_clock::time_point when, const MeasurementValues& v);
     // The failure's words are ModbusStatusText's.
