@@ -35,6 +35,7 @@ constexpr double ScanTargetSeconds = 15;
 constexpr milliseconds StartWithin{10000};
 constexpr milliseconds StopWithin{5000};
 constexpr std::size_t TimeColumnWidth = 24;   // "2024-05-01T10:34:56.789Z"
+constexpr double TimeResolutionMs = 1;         // the rows' times are whole milliseconds
 
 unsigned long Argument(int argc, char** argv, const char* name, unsigned long fallback)
 {
@@ -148,7 +149,7 @@ int main(int argc, char** argv)
 
         // Module 9 is not there: the same round with one silent module.
         const double silentRoundMs = RoundMs(bus, "1-7,9", rounds);
-        pass &= ReportAtMost("added by one silent module", silentRoundMs - roundMs, timeoutMs, "ms");
+        pass &= ReportAtMost("added by one silent module", silentRoundMs - roundMs, timeoutMs + TimeResolutionMs, "ms");
 
         const UniqueFd devNull(::open("/dev/null", O_WRONLY | O_CLOEXEC));
         ChildProcess reader({VEVOZI_READ_BINARY, "--device", bus.Link(), "--address", "1-8", "--csv", "--interval", "1000"},
