@@ -2,12 +2,14 @@
 
 #include "app/CMERIDOXVevoziDlg.h"
 #include "app/DisplayCheck.h"
+#include "app/ProgramEnding.h"
 #include "app/QuitSignals.h"
 #include "app/StartOptions.h"
 #include "dialogs/DialogFonts.h"
 
 #include <QIcon>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,21 +45,28 @@ int CMERIDOXVevoziApp::Start(int& argc, char** argv)
         return ExitNoDisplay;
     }
     CMERIDOXVevoziApp app(argc, argv);
-    return app.Run(options.preselectedPort);
+    return app.Run(options.preselectedPort, options.address);
 }
 
 CMERIDOXVevoziApp::CMERIDOXVevoziApp(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // A reader that went away (a trace FIFO's, a piped stderr's) or a file-size limit shows as
+    // a failed write, which the writer reports, instead of killing the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    SendQtMessagesToStderr();
     InstallFontSubstitutions();
     setWindowIcon(QIcon(QStringLiteral(":/vevozi.png")));
     setDesktopFileName(QStringLiteral("vevozi"));
 }
 
-int CMERIDOXVevoziApp::Run(std::optional<uint8_t> preselectedPort)
+int CMERIDOXVevoziApp::Run(std::optional<uint8_t> preselectedPort, std::optional<uint8_t> address)
 {
     CMERIDOXVevoziDlg window;
     if (preselectedPort)
         window.PreselectPort(*preselectedPort);
+    if (address)
+        window.TalkToAddress(*address);
     // A quit request from outside ends the window once its worker has stopped and ended.
     QuitSignals quitSignals;
     connect(&quitSignals, &QuitSignals::requested, &window, &CMERIDOXVevoziDlg::EndOnRequest);

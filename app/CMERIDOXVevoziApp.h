@@ -17,7 +17,8 @@ public:
     static int Start(int& argc, char** argv);
 
     CMERIDOXVevoziApp(int& argc, char** argv);
-    // Runs the main window, its COM dialog opening on `preselectedPort` when one is given;
-    // returns the program's exit code.
-    int Run(std::optional<uint8_t> preselectedPort = std::nullopt);
+    // Runs the main window, its COM dialog opening on `preselectedPort` when one is given, its
+    // requests going to the module at `address` on a bus when one is given; returns the
+    // program's exit code.
+    int Run(std::optional<uint8_t> preselectedPort = std::nullopt, std::optional<uint8_t> address = std::nullopt);
 };

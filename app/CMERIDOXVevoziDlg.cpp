@@ -2,6 +2,7 @@
 
 #include "core/CalibrationCommands.h"
 #include "app/GuiThread.h"
+#include "app/ProgramEnding.h"
 #include "core/MeasurementLoop.h"
 #include "core/Messages.h"
 #include "core/MeterCommands.h"
@@ -12,6 +13,7 @@
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogFonts.h"
 #include "display/ValueDisplay.h"
+#include "modbus/ModbusProtocol.h"
 #include "transport/ComPortName.h"
 
 #include <QContextMenuEvent>
@@ -23,7 +25,6 @@
 #include <QPushButton>
 
 #include <cstdlib>
-#include <iostream>
 #include <sstream>
 
 namespace {
@@ -74,6 +75,7 @@ CMERIDOXVevoziDlg::CMERIDOXVevoziDlg(QWidget* parent)
     : QDialog(parent), icon_(QStringLiteral(":/vevozi.png")),
       trace_([this](const TracedFrame& frame) { FrameMoved(frame); })
 {
+    (void)ProgramEndingFd();   // before the worker and the trace file's writer may write
     tools_ = new SessionTools(*this);
     addActions(tools_->Actions());
     OpenTraceFile();
@@ -85,7 +87,11 @@ CMERIDOXVevoziDlg::CMERIDOXVevoziDlg(QWidget* parent)
 }
 
 // The worker, declared last, is joined first; the gauges drop whatever it queued for them.
-CMERIDOXVevoziDlg::~CMERIDOXVevoziDlg() = default;
+// Neither it nor the trace file's writer waits for a blocked stderr from here on.
+CMERIDOXVevoziDlg::~CMERIDOXVevoziDlg()
+{
+    MarkProgramEnding();
+}
 
 QPushButton* CMERIDOXVevoziDlg::MakeButton(const char* caption, void (CMERIDOXVevoziDlg::*handler)())
 {
@@ -192,10 +198,25 @@ void CMERIDOXVevoziDlg::OnSetComPort()
         return;
     settings_.portNumber = dialog.PortNumber();
     settings_.baudRate = dialog.BaudRate();
-    setWindowTitle(BaseTitle() + QStringLiteral("  COM%1, %2").arg(settings_.portNumber).arg(settings_.baudRate));
+    setWindowTitle(BaseTitle() + QStringLiteral("  COM%1, %2").arg(settings_.portNumber).arg(settings_.baudRate) +
+                   AddressNote());
     for (QPushButton* b : {measureButton_, clearEnergyButton_, setParametersButton_,
                            calibrateButton_, setParameterInButton_})
         b->setEnabled(true);
+}
+
+void CMERIDOXVevoziDlg::TalkToAddress(uint8_t address)
+{
+    master_.SetAddress(address);
+    tools_->SetModuleAddress(address);
+    setWindowTitle(BaseTitle() + AddressNote());
+}
+
+QString CMERIDOXVevoziDlg::AddressNote() const
+{
+    if (master_.Address() == modbus::RequestAddress)
+        return {};
+    return QStringLiteral("  address %1").arg(master_.Address());
 }
 
 void CMERIDOXVevoziDlg::OnStartMeasure()
@@ -276,6 +297,7 @@ void CMERIDOXVevoziDlg::StartWorker(std::function<void()> job, std::function<voi
 void CMERIDOXVevoziDlg::EndOnRequest()
 {
     endRequested_ = true;
+    MarkProgramEnding();
     measuring_ = false;   // the loop ends after the exchange under way
     // Whatever dialog or box is open, the user's or a worker's, ends as its Cancel would; a
     // worker waiting on one goes on to its end.
@@ -325,9 +347,10 @@ void CMERIDOXVevoziDlg::ShowMessage(const std::string& text)
 void CMERIDOXVevoziDlg::ShowFailure(const std::string& text, const std::string& details)
 {
     std::istringstream lines(details);
+    std::string stderrLines;
     for (std::string line; std::getline(lines, line);)
-        std::cerr << "vevozi: " << line << '\n';
-    std::cerr.flush();
+        stderrLines += "vevozi: " + line + '\n';
+    WriteToStderr(stderrLines);
     ShowBox(text, details);
 }
 
@@ -394,8 +417,8 @@ void CMERIDOXVevoziDlg::OpenTraceFile()
         return;
     const std::string name = path;
     auto stopped = [name](const WriteFailure& failure) {
-        std::cerr << "vevozi: " << TraceVariable << ": " << name << ": " << failure.reason
-                  << "; tracing stopped" << std::endl;
+        WriteToStderr(std::string("vevozi: ") + TraceVariable + ": " + name + ": " + failure.reason +
+                      "; tracing stopped\n");
     };
     WriteFailure failure;
     traceFile_ = LineFileWriter::Open(name, LineFileWriter::Mode::Append, stopped, failure);

@@ -56,6 +56,10 @@ public:
     // Before the window opens: the COM dialog starts on this port; nothing else changes until
     // the user presses OK there.
     void PreselectPort(uint8_t portNumber) { settings_.portNumber = portNumber; }
+    // Before the window opens: every request (measuring, parameters, energy, calibration) goes
+    // to the module at `address` (1..247) on a bus of several instead of 0xF8, and only a reply
+    // from that address counts; the title and the About box name the address.
+    void TalkToAddress(uint8_t address);
     const PortSettings& Settings() const { return settings_; }
     bool IsMeasuring() const { return measuring_.load(); }
     bool WorkerRunning() const { return workerRunning_; }
@@ -79,6 +83,8 @@ protected:
 private:
     void BuildLayout();
     void SetMeasureCaption(const char* caption);
+    // "  address N" after the title when the window talks to one module on a bus; else empty.
+    QString AddressNote() const;
     LineSettings Line() const;
     QPushButton* MakeButton(const char* caption, void (CMERIDOXVevoziDlg::*handler)());
     // Disables the buttons, runs `flow` on the worker, and gives everything back on this

@@ -118,5 +118,5 @@ void SessionTools::ShowBusMonitor()
 
 void SessionTools::ShowAbout()
 {
-    ShowAboutBox(window_);
+    ShowAboutBox(window_, moduleAddress_);
 }

@@ -10,6 +10,9 @@
 
 #include <QObject>
 
+#include <cstdint>
+#include <optional>
+
 class BusMonitorWindow;
 class QAction;
 class QMenu;
@@ -34,6 +37,8 @@ public:
     void ToggleRecording();
     void ShowBusMonitor();
     void ShowAbout();
+    // The About box names the module the window talks to on a bus.
+    void SetModuleAddress(uint8_t address) { moduleAddress_ = address; }
 
     const TrendStore& Store() const { return store_; }
     TrendWindow* Trend() const { return trend_; }
@@ -51,6 +56,7 @@ private:
     TrendStore store_;
     FrameLog frames_;
     QString state_;
+    std::optional<uint8_t> moduleAddress_;
     TrendWindow* trend_ = nullptr;     // made on first use, a child of the window
     BusMonitorWindow* monitor_ = nullptr;
 };

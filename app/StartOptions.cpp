@@ -1,7 +1,9 @@
 #include "app/StartOptions.h"
 
 #include "Version.h"
+#include "cli/ArgumentNumber.h"
 #include "dialogs/ComPortRange.h"
+#include "modbus/ModbusProtocol.h"
 #include "transport/DeviceName.h"
 
 #include <QCommandLineParser>
@@ -52,9 +54,17 @@ StartOptions ParseStartOptions(const QStringList& arguments)
                                       .arg(FirstComPort)
                                       .arg(LastComPort),
                                   QStringLiteral("N"));
+    const QCommandLineOption address(
+        QStringLiteral("address"),
+        QStringLiteral("Talk to the module at address N (%1 to %2) on an RS-485 bus of several modules, instead of "
+                       "0xF8, which reaches the one module on a line; a reply from another address counts as "
+                       "failed.")
+            .arg(modbus::MinModuleAddress)
+            .arg(modbus::MaxModuleAddress),
+        QStringLiteral("N"));
     QCommandLineOption platform(QStringLiteral("platform"), QStringLiteral("Qt's platform plugin."), QStringLiteral("name"));
     platform.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({help, version, port, platform});
+    parser.addOptions({help, version, port, address, platform});
 
     if (!parser.parse(arguments))
         return Refused(Shown(parser.errorText()));
@@ -77,6 +87,17 @@ StartOptions ParseStartOptions(const QStringList& arguments)
                                .arg(LastComPort)
                                .arg(Shown(parser.value(port))));
         start.preselectedPort = static_cast<uint8_t>(portNumber);
+    }
+    if (parser.isSet(address)) {
+        // Decimal only: "0x10" is refused rather than taken for a function code's 16.
+        const auto module = ParseDecimalNumber(parser.value(address).toStdString(), modbus::MinModuleAddress,
+                                               modbus::MaxModuleAddress);
+        if (!module)
+            return Refused(QStringLiteral("--address takes a module address from %1 to %2 (decimal), not '%3'.")
+                               .arg(modbus::MinModuleAddress)
+                               .arg(modbus::MaxModuleAddress)
+                               .arg(Shown(parser.value(address))));
+        start.address = static_cast<uint8_t>(*module);
     }
     return start;
 }

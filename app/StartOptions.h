@@ -16,6 +16,9 @@ struct StartOptions {
     QString platform;
     // ShowHelp, ShowVersion: the text for stdout. Refuse: what is wrong, one line, for stderr.
     QString text;
+    // RunWindow: every request goes to the module at this address (1..247) on a bus of several,
+    // instead of 0xF8.
+    std::optional<uint8_t> address = std::nullopt;
 };
 
 // `arguments` as the program got them, the program's name first.

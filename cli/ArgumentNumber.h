@@ -19,16 +19,12 @@ inline int DigitValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-} // namespace argument_number_detail
 
-inline std::optional<unsigned long> ParseArgumentNumber(const std::string& text, unsigned long min,
-                                                        unsigned long max)
+// The digits of `text` from `first` on, in `base`, as a number in [min, max].
+inline std::optional<unsigned long> ParseDigits(const std::string& text, std::size_t first, unsigned long base,
+                                                unsigned long min, unsigned long max)
 {
-    using namespace argument_number_detail;
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const unsigned long base = hex ? Hexadecimal : Decimal;
-    const std::size_t first = hex ? 2 : 0;
-    if (text.size() == first)
+    if (text.size() <= first)
         return std::nullopt;
     unsigned long value = 0;
     for (std::size_t i = first; i < text.size(); ++i) {
@@ -43,12 +39,23 @@ inline std::optional<unsigned long> ParseArgumentNumber(const std::string& text,
         return std::nullopt;
     return value;
 }
+} // namespace argument_number_detail
 
-// Decimal digits only: "0x10" is no number here.
-inline std::optional<unsigned long> ParseDecimalNumber(const std::string& text, unsigned long min, unsigned long max)
+inline std::optional<unsigned long> ParseArgumentNumber(const std::string& text, unsigned long min,
+                                                        unsigned long max)
 {
-    const bool digitsOnly = text.find_first_not_of("0123456789") == std::string::npos;
-    return digitsOnly ? ParseArgumentNumber(text, min, max) : std::nullopt;
+    using namespace argument_number_detail;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    return hex ? ParseDigits(text, 2, Hexadecimal, min, max) : ParseDigits(text, 0, Decimal, min, max);
+}
+
+// Decimal only, for numbers that are never written in hexadecimal (a module's address): "0x10"
+// is refused rather than taken for 16.
+inline std::optional<unsigned long> ParseDecimalNumber(const std::string& text, unsigned long min,
+                                                       unsigned long max)
+{
+    using namespace argument_number_detail;
+    return ParseDigits(text, 0, Decimal, min, max);
 }
 
 namespace argument_number_detail {

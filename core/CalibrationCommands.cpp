@@ -1,35 +1,22 @@
 #include "core/CalibrationCommands.h"
 
+#include "core/CommandPort.h"
 #include "core/InternalConversion.h"
 #include "core/Messages.h"
-#include "core/OpenPortSession.h"
 
 void RunCalibrate(const CommandContext& ctx)
 {
-    OpenPortSession session(ctx.master, ctx.line);
-    if (!session.IsOpen()) {
-        ctx.view.ShowFailure(msg::OpenFailed, session.FailureDetails());
-        return;
-    }
-    if (const ExchangeResult result = ctx.master.Calibrate(); !result.Ok()) {
-        ctx.view.ShowFailure(msg::CalibrationFailed, ExchangeDetails(ctx, result));
-        return;
-    }
-    ctx.view.ShowMessage(msg::CalibrationOk);
+    const CommandPort port(ctx, msg::OpenFailed);
+    if (port.IsOpen() && port.Succeeded(ctx.master.Calibrate(), msg::CalibrationFailed))
+        ctx.view.ShowMessage(msg::CalibrationOk);
 }
 
 void RunSetParameterIn(const CommandContext& ctx)
 {
-    OpenPortSession session(ctx.master, ctx.line);
-    if (!session.IsOpen()) {
-        ctx.view.ShowFailure(msg::InternalOpenFailed, session.FailureDetails());
-        return;
-    }
+    const CommandPort port(ctx, msg::InternalOpenFailed);
     InternalBlock block{};
-    if (const ExchangeResult result = ctx.master.ReadInternalParameters(block); !result.Ok()) {
-        ctx.view.ShowFailure(msg::InternalReadFailed, ExchangeDetails(ctx, result));
+    if (!port.IsOpen() || !port.Succeeded(ctx.master.ReadInternalParameters(block), msg::InternalReadFailed))
         return;
-    }
     InternalTexts texts = TextsFromBlock(block);
     if (!ctx.view.EditInternalParameters(texts))
         return;
@@ -39,9 +26,6 @@ void RunSetParameterIn(const CommandContext& ctx)
         ctx.view.ShowMessage(refusal);
         return;
     }
-    if (const ExchangeResult result = ctx.master.WriteInternalParameters(payload); !result.Ok()) {
-        ctx.view.ShowFailure(msg::InternalWriteFailed, ExchangeDetails(ctx, result));
-        return;
-    }
-    ctx.view.ShowMessage(msg::InternalWriteOk);
+    if (port.Succeeded(ctx.master.WriteInternalParameters(payload), msg::InternalWriteFailed))
+        ctx.view.ShowMessage(msg::InternalWriteOk);
 }

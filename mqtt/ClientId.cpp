@@ -10,14 +10,6 @@ namespace {
 constexpr const char* Fallback = "vevozi";   // when a name reduces to nothing at all
 constexpr std::size_t MaxHostName = 256;
 
-std::string ThisHostName()
-{
-    char name[MaxHostName] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return {};
-    return name;
-}
-
 // The by-id link that leads to the same device as `devicePath`; empty when there is none.
 std::string ByIdName(const std::string& devicePath, const std::string& byIdDirectory)
 {
@@ -33,6 +25,14 @@ std::string ByIdName(const std::string& devicePath, const std::string& byIdDirec
     return {};
 }
 } // namespace
+
+std::string ThisHostName()
+{
+    char name[MaxHostName] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
 
 std::string ReduceToIdCharacters(const std::string& text)
 {

@@ -26,3 +26,5 @@ std::string DeriveClientId(const ClientIdPort& port, const ClientIdSources& sour
 // Lower case letters, digits and '_'; every other run of characters becomes one '_', and none
 // stands first or last: "Bench-PC.local" -> "bench_pc_local".
 std::string ReduceToIdCharacters(const std::string& text);
+// This machine's name; empty when it has none.
+std::string ThisHostName();

@@ -2,11 +2,15 @@
 
 #include "Version.h"
 #include "readings/Quantities.h"
-#include "readings/ReadingJson.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
+using Json = nlohmann::ordered_json;   // the keys in the order written, for a reader of the broker
+
 constexpr const char* DeviceModel = "AC energy-meter module";
 constexpr const char* DeviceMaker = "MERIDOX";
+constexpr const char* OriginName = "vevozi";
 
 struct Entity {
     const char* component;    // "sensor" or "binary_sensor"
@@ -35,11 +39,6 @@ bool IsBinary(const Entity& e)
     return std::string(e.component) == "binary_sensor";
 }
 
-std::string Member(const char* key, const std::string& jsonValue)
-{
-    return JsonString(key) + ':' + jsonValue;
-}
-
 // A failed read has no values: "None" makes Home Assistant show unknown instead of an error.
 std::string ValueTemplate(const Entity& e)
 {
@@ -48,39 +47,54 @@ std::string ValueTemplate(const Entity& e)
     return "{{ " + shown + " if " + value + " is defined else None }}";
 }
 
-std::string DeviceBlock(const std::string& id)
+Json Device(const ModuleLayout& module)
 {
-    return "{" + Member("identifiers", "[" + JsonString("vevozi_" + id) + "]") + "," +
-           Member("name", JsonString(id)) + "," + Member("manufacturer", JsonString(DeviceMaker)) + "," +
-           Member("model", JsonString(DeviceModel)) + "," +
-           Member("sw_version", JsonString(std::string("vevozi-read ") + VevoziVersion)) + "}";
+    Json device{{"identifiers", {"vevozi_" + module.id}},
+                {"name", module.name},
+                {"manufacturer", DeviceMaker},
+                {"model", DeviceModel},
+                {"sw_version", std::string("vevozi-read ") + VevoziVersion}};
+    if (!module.suggestedArea.empty())
+        device["suggested_area"] = module.suggestedArea;
+    return device;
 }
 
-std::string Config(const Entity& e, const std::string& id, const MqttTopics& topics)
+Json Availability(const ModuleLayout& module)
 {
-    const std::string uniqueId = id + "_" + e.key;
-    std::string json = "{" + Member("name", JsonString(e.name)) + "," + Member("unique_id", JsonString(uniqueId)) +
-                       "," + Member("object_id", JsonString(uniqueId)) + "," +
-                       Member("state_topic", JsonString(topics.state)) + "," +
-                       Member("value_template", JsonString(ValueTemplate(e))) + "," +
-                       Member("device_class", JsonString(e.deviceClass));
+    Json list = Json::array();
+    for (const std::string& topic : module.availability)
+        list.push_back({{"topic", topic}, {"payload_available", OnlinePayload}, {"payload_not_available", OfflinePayload}});
+    return list;
+}
+
+std::string Config(const Entity& e, const ModuleLayout& module)
+{
+    const std::string uniqueId = module.id + "_" + e.key;
+    Json config{{"name", e.name},
+                {"unique_id", uniqueId},
+                {"default_entity_id", std::string(e.component) + "." + uniqueId},
+                {"state_topic", module.topics.state},
+                {"value_template", ValueTemplate(e)},
+                {"device_class", e.deviceClass}};
     if (e.unit)
-        json += "," + Member("unit_of_measurement", JsonString(e.unit));
+        config["unit_of_measurement"] = e.unit;
     if (e.stateClass)
-        json += "," + Member("state_class", JsonString(e.stateClass));
-    json += "," + Member("availability_topic", JsonString(topics.availability)) + "," +
-            Member("payload_available", JsonString(OnlinePayload)) + "," +
-            Member("payload_not_available", JsonString(OfflinePayload)) + "," + Member("device", DeviceBlock(id));
-    return json + "}";
+        config["state_class"] = e.stateClass;
+    config["availability"] = Availability(module);
+    config["availability_mode"] = "all";
+    config["device"] = Device(module);
+    config["origin"] = {{"name", OriginName}, {"sw_version", VevoziVersion}, {"support_url", VevoziHomepage}};
+    return config.dump();
 }
 } // namespace
 
-std::vector<RetainedMessage> DiscoveryConfigs(const std::string& id, const MqttTopics& topics)
+std::vector<RetainedMessage> DiscoveryConfigs(const ModuleLayout& module)
 {
     std::vector<RetainedMessage> configs;
     for (const Entity& e : Entities()) {
-        const std::string topic = std::string(DiscoveryPrefix) + "/" + e.component + "/" + id + "_" + e.key + "/config";
-        configs.push_back({topic, Config(e, id, topics)});
+        const std::string topic =
+            std::string(DiscoveryPrefix) + "/" + e.component + "/" + module.id + "_" + e.key + "/config";
+        configs.push_back({topic, Config(e, module)});
     }
     return configs;
 }

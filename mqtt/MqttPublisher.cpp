@@ -14,6 +14,7 @@ constexpr int KeepAliveSeconds = 20;   // a broker that vanished silently is not
 constexpr std::chrono::milliseconds HousekeepingPeriod{1000};
 // How long a clean stop waits for "offline" to be acknowledged and the goodbye to go out.
 constexpr std::chrono::milliseconds GoodbyeTime{2000};
+constexpr const char* SystemCaDirectory = "/etc/ssl/certs";
 constexpr int OneFd = 1;
 constexpr int BothFds = 2;
 
@@ -31,10 +32,14 @@ std::string Waiting(std::size_t readings)
 
 MqttPublisher::MqttPublisher(MqttPublisherOptions options, StatusSink status)
     : options_(std::move(options)),
-      topics_(TopicsFor(options_.prefix, options_.id)),
+      layout_(LayOutModules(options_.prefix, options_.id, options_.modules, options_.port)),
+      topics_(layout_.reader),
       status_(std::move(status)),
       backoff_(options_.firstRetry, options_.longestRetry),
-      queue_(options_.queueCapacity)
+      claim_(MakeClaimNonce(), options_.claimGrace),
+      announcedAnswering_(layout_.modules.size()),
+      queue_(options_.queueCapacity),
+      answering_(layout_.modules.size(), true)
 {
 }
 
@@ -47,6 +52,10 @@ bool MqttPublisher::Start()
 {
     if (thread_.joinable()) {
         error_ = "already running";
+        return false;
+    }
+    if (!layout_.error.empty()) {
+        error_ = layout_.error;
         return false;
     }
     if (!wake_.Open()) {
@@ -62,12 +71,15 @@ bool MqttPublisher::Start()
     mosquitto_connect_callback_set(c, &MqttPublisher::OnConnect);
     mosquitto_disconnect_callback_set(c, &MqttPublisher::OnDisconnect);
     mosquitto_publish_callback_set(c, &MqttPublisher::OnPublish);
+    mosquitto_message_callback_set(c, &MqttPublisher::OnMessage);
     // One message out at a time, also for the retained ones, so everything arrives in order.
     mosquitto_int_option(c, MOSQ_OPT_SEND_MAXIMUM, 1);
     mosquitto_int_option(c, MOSQ_OPT_TCP_NODELAY, 1);
     const std::string offline = OfflinePayload;
     int result = mosquitto_will_set(c, topics_.availability.c_str(), static_cast<int>(offline.size()),
                                     offline.data(), QosAtLeastOnce, Retained);
+    if (result == MOSQ_ERR_SUCCESS && options_.broker.tls)
+        result = SetUpTls();
     if (result == MOSQ_ERR_SUCCESS && !options_.user.empty())
         result = mosquitto_username_pw_set(c, options_.user.c_str(),
                                            options_.password.empty() ? nullptr : options_.password.c_str());
@@ -79,11 +91,38 @@ bool MqttPublisher::Start()
     return true;
 }
 
-void MqttPublisher::Publish(std::string statePayload)
+// The broker's certificate is checked against the given CAs or the system's, and its name
+// against the host of the URL (libmosquitto's default, never switched off); nothing, not even
+// the login, goes out before that.
+int MqttPublisher::SetUpTls()
+{
+    mosquitto* c = client_.get();
+    mosquitto_log_callback_set(c, &MqttPublisher::OnLog);
+    const TlsFiles& files = options_.tls;
+    const auto orNull = [](const std::string& path) { return path.empty() ? nullptr : path.c_str(); };
+    int result = mosquitto_tls_set(c, orNull(files.caFile), files.caFile.empty() ? SystemCaDirectory : nullptr,
+                                   orNull(files.certFile), orNull(files.keyFile), nullptr);
+    if (result == MOSQ_ERR_SUCCESS && files.caFile.empty())
+        result = mosquitto_int_option(c, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+    return result;
+}
+
+void MqttPublisher::Publish(std::string statePayload, std::size_t module)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queue_.Push(std::move(statePayload));
+        queue_.Push(std::move(statePayload), module);
+    }
+    wake_.Notify();
+}
+
+void MqttPublisher::SetModuleAnswering(std::size_t module, bool answering)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (module >= answering_.size() || answering_[module] == answering)
+            return;
+        answering_[module] = answering;
     }
     wake_.Notify();
 }
@@ -99,6 +138,14 @@ void MqttPublisher::Stop(std::chrono::milliseconds drainFor)
     }
     wake_.Notify();
     thread_.join();
+    uint64_t left = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        left = queue_.DropAll();
+    }
+    if (left > 0)
+        Tell(std::to_string(left) + (left == 1 ? " reading" : " readings") + " never reached the MQTT broker " +
+             FormatMqttUrl(options_.broker) + " and " + (left == 1 ? "is" : "are") + " dropped");
 }
 
 MqttCounts MqttPublisher::Counts() const
@@ -107,25 +154,46 @@ MqttCounts MqttPublisher::Counts() const
     return MqttCounts{queue_.Delivered(), queue_.Size(), queue_.Dropped()};
 }
 
+bool MqttPublisher::Refused() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !refusal_.empty();
+}
+
+std::string MqttPublisher::Refusal() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return refusal_;
+}
+
 void MqttPublisher::Run()
 {
     while (KeepRunning()) {
         const bool socketOpen = mosquitto_socket(client_.get()) >= 0;
-        if (!socketOpen && Clock::now() >= nextAttempt_)
+        if (!socketOpen && !claim_.Refused() && Clock::now() >= nextAttempt_)
             BeginConnect();
-        if (std::exchange(announce_, false))
-            Announce();
+        if (std::exchange(checkDue_, false))
+            CheckClaim();
+        FollowClaim();
+        FollowModules();
         HandOverNext();
-        Clock::time_point until =
-            mosquitto_socket(client_.get()) >= 0 ? Clock::now() + HousekeepingPeriod : nextAttempt_;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (stopRequested_)
-                until = std::min(until, drainUntil_);
-        }
-        ServiceSocket(until);
+        ServiceSocket(WakeBy(mosquitto_socket(client_.get()) >= 0 ? Clock::now() + HousekeepingPeriod
+                                                                     : nextAttempt_));
     }
     GoOffline();
+}
+
+// The next moment the loop has something to do by itself.
+MqttPublisher::Clock::time_point MqttPublisher::WakeBy(Clock::time_point until) const
+{
+    if (claim_.Deciding())
+        until = std::min(until, claim_.Deadline());
+    if (claim_.Refused())
+        until = Clock::now() + HousekeepingPeriod;   // nothing to do but wait for Stop
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopRequested_)
+        until = std::min(until, drainUntil_);
+    return until;
 }
 
 // Until Stop; after it, while readings are left and there is time to deliver them, as long as
@@ -133,7 +201,8 @@ void MqttPublisher::Run()
 // found unreachable is not waited for.
 bool MqttPublisher::KeepRunning()
 {
-    const bool worthWaiting = connected_ || mosquitto_socket(client_.get()) >= 0 || !attempted_;
+    const bool worthWaiting = !claim_.Refused() && (connected_ || mosquitto_socket(client_.get()) >= 0 ||
+                                                    !attempted_ || claim_.Contested());
     std::lock_guard<std::mutex> lock(mutex_);
     if (!stopRequested_)
         return true;
@@ -147,7 +216,7 @@ void MqttPublisher::BeginConnect()
                                                KeepAliveSeconds);
     if (result == MOSQ_ERR_SUCCESS)
         return;
-    const std::string reason = MosquittoErrorText(result);
+    const std::string reason = Failure(result);
     const auto wait = backoff_.Next();
     nextAttempt_ = Clock::now() + wait;
     if (reason != lastProblem_)
@@ -158,18 +227,23 @@ void MqttPublisher::BeginConnect()
 
 void MqttPublisher::HandOverNext()
 {
-    if (!connected_ || readingMid_)
+    if (!connected_ || !claim_.Held() || readingMid_)
         return;
-    std::optional<std::string> payload;
+    std::optional<QueuedReading> reading;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        payload = queue_.TakeNext();
+        reading = queue_.TakeNext();
     }
-    if (!payload)
+    if (!reading)
         return;
+    const std::string& payload = reading->payload;
     int mid = 0;
-    const int result = mosquitto_publish(client_.get(), &mid, topics_.state.c_str(), static_cast<int>(payload->size()),
-                                         payload->data(), QosAtLeastOnce, !Retained);
+    // A module the options do not list has no topic: its reading goes the way of a refused one.
+    const int result = reading->module >= layout_.modules.size()
+                           ? MOSQ_ERR_INVAL
+                           : mosquitto_publish(client_.get(), &mid, layout_.modules[reading->module].topics.state.c_str(),
+                                               static_cast<int>(payload.size()), payload.data(), QosAtLeastOnce,
+                                               !Retained);
     if (result == MOSQ_ERR_SUCCESS) {
         readingMid_ = mid;
         return;
@@ -193,12 +267,18 @@ void MqttPublisher::ServiceSocket(Clock::time_point until)
         wake_.Drain();
     if (fd < 0)
         return;
+    const uint64_t disconnects = disconnects_;
+    int result = MOSQ_ERR_SUCCESS;
     if ((fds[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0)
-        mosquitto_loop_read(c, 1);
-    if ((fds[1].revents & POLLOUT) != 0 && mosquitto_socket(c) >= 0)
-        mosquitto_loop_write(c, 1);
+        result = mosquitto_loop_read(c, 1);
+    if (result == MOSQ_ERR_SUCCESS && (fds[1].revents & POLLOUT) != 0 && mosquitto_socket(c) >= 0)
+        result = mosquitto_loop_write(c, 1);
     if (mosquitto_socket(c) >= 0)
         mosquitto_loop_misc(c);
+    // A TLS handshake that fails after the connect closes the socket without the disconnect
+    // callback: told as if it had come.
+    if (result != MOSQ_ERR_SUCCESS && mosquitto_socket(c) < 0 && disconnects_ == disconnects)
+        OnDisconnect(c, this, result);
 }
 
 void MqttPublisher::PublishRetained(const std::string& topic, const std::string& payload, int* mid)
@@ -214,23 +294,108 @@ void MqttPublisher::PublishRetained(const std::string& topic, const std::string&
 void MqttPublisher::Announce()
 {
     PublishRetained(topics_.availability, OnlinePayload, nullptr);
+    std::fill(announcedAnswering_.begin(), announcedAnswering_.end(), std::nullopt);
     if (options_.discovery)
-        for (const RetainedMessage& config : DiscoveryConfigs(options_.id, topics_))
-            PublishRetained(config.topic, config.payload, nullptr);
+        for (const ModuleLayout& module : layout_.modules)
+            for (const RetainedMessage& config : DiscoveryConfigs(module))
+                PublishRetained(config.topic, config.payload, nullptr);
+}
+
+// Each module's own availability, where it has one, as its last read left it.
+void MqttPublisher::FollowModules()
+{
+    if (!connected_ || !claim_.Held())
+        return;
+    std::vector<bool> answering;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answering = answering_;
+    }
+    for (std::size_t i = 0; i < layout_.modules.size(); ++i) {
+        if (!layout_.modules[i].ownAvailability || announcedAnswering_[i] == answering[i])
+            continue;
+        PublishRetained(layout_.modules[i].topics.availability, answering[i] ? OnlinePayload : OfflinePayload, nullptr);
+        announcedAnswering_[i] = answering[i];
+    }
+}
+
+// Looks at who holds the id: the owner topics, then the probe behind them (IdClaim.h).
+void MqttPublisher::CheckClaim()
+{
+    const std::string filter = topics_.owner + "/#";
+    const std::string probeTopic = topics_.owner + "/probe";
+    const std::string probe = claim_.ProbePayload();
+    int result = mosquitto_subscribe(client_.get(), nullptr, filter.c_str(), QosAtLeastOnce);
+    if (result == MOSQ_ERR_SUCCESS)
+        result = mosquitto_publish(client_.get(), nullptr, probeTopic.c_str(), static_cast<int>(probe.size()),
+                                   probe.data(), QosAtLeastOnce, !Retained);
+    if (result != MOSQ_ERR_SUCCESS)
+        Tell("cannot look at the owner of the MQTT id " + options_.id + ": " + MosquittoErrorText(result));
+}
+
+void MqttPublisher::FollowClaim()
+{
+    switch (claim_.Tick(Clock::now())) {
+    case IdClaim::Step::None:
+        return;
+    case IdClaim::Step::Claim:
+        PublishRetained(topics_.owner, claim_.ClaimMarker(), nullptr);
+        Announce();
+        return;
+    case IdClaim::Step::Refuse:
+        Leave();
+        return;
+    }
+}
+
+// Another reader holds the id: a goodbye (so that the broker drops this connection's will,
+// which would say "offline" for the other), and no further attempts.
+void MqttPublisher::Leave()
+{
+    const std::string refusal = "the MQTT id " + options_.id + " is in use by another reader (" + claim_.Holder() +
+                                ") at " + FormatMqttUrl(options_.broker) +
+                                "; nothing is published under it: give each reader its own --mqtt-id";
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        refusal_ = refusal;
+    }
+    Tell(refusal);
+    mosquitto_disconnect(client_.get());
+    wake_.Notify();
 }
 
 // A clean stop: "offline" replaces the retained "online", then a proper goodbye, so that the
-// broker drops the last will instead of publishing it.
+// broker drops the last will instead of publishing it. A goodbye before "offline" is
+// acknowledged (a stalled broker, a reading still unacknowledged ahead of it) would leave
+// "online" standing for a reader that is gone: then the connection is closed without one, and
+// the broker publishes the will as for a reader that died.
 void MqttPublisher::GoOffline()
 {
     if (!connected_)
         return;
     const Clock::time_point until = Clock::now() + GoodbyeTime;
+    if (!claim_.Held()) {
+        // Nothing was published under the id (another reader's, or not yet looked at).
+        mosquitto_disconnect(client_.get());
+        while (mosquitto_socket(client_.get()) >= 0 && Clock::now() < until)
+            ServiceSocket(until);
+        return;
+    }
     int mid = 0;
     PublishRetained(topics_.availability, OfflinePayload, &mid);
     offlineMid_ = mid;
-    while (connected_ && !offlineAcknowledged_ && Clock::now() < until)
+    // The marker goes too, so that the next reader under this id need not wait.
+    PublishRetained(topics_.owner, "", &mid);
+    releaseMid_ = mid;
+    while (connected_ && !(offlineAcknowledged_ && releaseAcknowledged_) && Clock::now() < until)
         ServiceSocket(until);
+    if (!offlineAcknowledged_) {
+        if (connected_)
+            Tell("the MQTT broker " + FormatMqttUrl(options_.broker) +
+                 " did not acknowledge \"offline\" in time; leaving it to publish the last will");
+        client_.reset();   // closes the connection without a DISCONNECT
+        return;
+    }
     mosquitto_disconnect(client_.get());
     while (mosquitto_socket(client_.get()) >= 0 && Clock::now() < until)
         ServiceSocket(until);
@@ -265,18 +430,22 @@ void MqttPublisher::OnConnect(mosquitto*, void* context, int result)
     self->Tell(self->everConnected_ ? "connected to the MQTT broker " + url + " again, " + Waiting(waiting)
                                     : "connected to the MQTT broker " + url + " as " + self->options_.id);
     self->everConnected_ = true;
-    self->announce_ = true;
+    self->claim_.Connected(Clock::now());
+    self->checkDue_ = true;
 }
 
 void MqttPublisher::OnDisconnect(mosquitto*, void* context, int result)
 {
     auto* self = static_cast<MqttPublisher*>(context);
+    ++self->disconnects_;
     const bool wasConnected = std::exchange(self->connected_, false);
+    self->claim_.Lost();
+    self->checkDue_ = false;
     const auto wait = self->backoff_.Next();
     self->nextAttempt_ = Clock::now() + wait;
     if (result == MOSQ_ERR_SUCCESS)
         return;   // our own goodbye
-    const std::string reason = MosquittoErrorText(result);
+    const std::string reason = self->Failure(result);
     const std::string url = FormatMqttUrl(self->options_.broker);
     if (wasConnected) {
         std::size_t waiting = 0;
@@ -302,5 +471,39 @@ void MqttPublisher::OnPublish(mosquitto*, void* context, int mid)
         self->queue_.Acknowledge();
     } else if (self->offlineMid_ == mid) {
         self->offlineAcknowledged_ = true;
+    } else if (self->releaseMid_ == mid) {
+        self->releaseAcknowledged_ = true;
     }
+}
+
+void MqttPublisher::OnLog(mosquitto*, void* context, int level, const char* text)
+{
+    if (level == MOSQ_LOG_ERR)
+        static_cast<MqttPublisher*>(context)->libraryError_ = text;
+}
+
+// A failed connection in words. For TLS, what its layer said, e.g. "certificate verify failed",
+// from libmosquitto's last error line ("OpenSSL Error[0]: error:0A000086:SSL routines::certificate
+// verify failed").
+std::string MqttPublisher::Failure(int result) const
+{
+    if (result != MOSQ_ERR_TLS)
+        return MosquittoErrorText(result);
+    const std::size_t why = libraryError_.rfind(':');
+    const std::string detail = why == std::string::npos ? libraryError_ : libraryError_.substr(why + 1);
+    return "the TLS handshake failed (" + (detail.empty() ? std::string("no reason given") : detail) +
+           "), so nothing was sent to it";
+}
+
+void MqttPublisher::OnMessage(mosquitto*, void* context, const mosquitto_message* message)
+{
+    auto* self = static_cast<MqttPublisher*>(context);
+    const char* bytes = static_cast<const char*>(message->payload);
+    const std::string payload(bytes, bytes + message->payloadlen);
+    const std::string topic = message->topic;
+    // Only a retained marker tells who holds the id; live ones are this reader's own claims.
+    if (topic == self->topics_.owner && message->retain)
+        self->claim_.MarkerSeen(payload);
+    else if (topic == self->topics_.owner + "/probe")
+        self->claim_.PayloadOnProbe(payload);
 }

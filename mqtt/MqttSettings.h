@@ -12,6 +12,7 @@ struct MqttSettings {
     std::string prefix = DefaultTopicPrefix;   // --mqtt-prefix
     std::string user;           // --mqtt-user
     std::string passwordFile;   // --mqtt-password-file
+    TlsFiles tls;               // --mqtt-cafile, --mqtt-cert, --mqtt-key
     std::size_t queueCapacity = DefaultMqttQueue;   // --mqtt-queue
     bool discovery = true;      // --no-discovery turns it off
     bool anyGiven = false;      // any MQTT option at all, for the check that --mqtt is there
@@ -25,6 +26,9 @@ bool SetMqttId(const std::string& value, MqttSettings& s);
 bool SetMqttPrefix(const std::string& value, MqttSettings& s);
 bool SetMqttUser(const std::string& value, MqttSettings& s);
 bool SetMqttPasswordFile(const std::string& value, MqttSettings& s);
+bool SetMqttCaFile(const std::string& value, MqttSettings& s);
+bool SetMqttCertFile(const std::string& value, MqttSettings& s);
+bool SetMqttKeyFile(const std::string& value, MqttSettings& s);
 bool SetMqttQueue(const std::string& value, MqttSettings& s);
 bool SetNoDiscovery(MqttSettings& s);
 

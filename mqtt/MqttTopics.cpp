@@ -3,6 +3,7 @@
 #include "cli/QuotedArgument.h"
 
 #include <cctype>
+#include <mosquitto.h>
 
 namespace {
 constexpr unsigned char FirstPrintable = 0x20;
@@ -12,7 +13,7 @@ constexpr unsigned char Delete = 0x7F;
 MqttTopics TopicsFor(const std::string& prefix, const std::string& id)
 {
     const std::string base = prefix + "/" + id + "/";
-    return MqttTopics{base + "state", base + "availability"};
+    return MqttTopics{base + "state", base + "availability", base + "owner"};
 }
 
 std::string CheckTopicPrefix(const std::string& prefix)
@@ -30,6 +31,16 @@ std::string CheckTopicPrefix(const std::string& prefix)
         if (u < FirstPrintable || u == Delete)
             return "the topic prefix holds a control character";
     }
+    const std::string notMqtt = CheckMqttString(prefix);
+    return notMqtt.empty() ? notMqtt : "the topic prefix " + notMqtt;
+}
+
+std::string CheckMqttString(const std::string& text)
+{
+    if (text.size() > MaxMqttString)
+        return "is longer than MQTT's 65535 bytes";
+    if (mosquitto_validate_utf8(text.data(), static_cast<int>(text.size())) != MOSQ_ERR_SUCCESS)
+        return "is no UTF-8 text without control characters";
     return {};
 }
 

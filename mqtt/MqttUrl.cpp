@@ -1,42 +1,17 @@
 #include "mqtt/MqttUrl.h"
 
+#include "cli/HostText.h"
 #include "cli/QuotedArgument.h"
-
-#include <cctype>
 
 namespace {
 constexpr const char* Scheme = "mqtt://";
+constexpr const char* TlsScheme = "mqtts://";
 constexpr unsigned long MaxPort = 65535;
 constexpr std::size_t MaxPortDigits = 5;
 
 ParsedMqttUrl Refused(const std::string& why)
 {
     return ParsedMqttUrl{{}, why};
-}
-
-bool AllDigits(const std::string& text)
-{
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-    return !text.empty();
-}
-
-// A host name or IPv4 address: letters, digits, dots, hyphens and underscores.
-bool IsHostName(const std::string& host)
-{
-    for (char c : host)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
-            return false;
-    return !host.empty();
-}
-
-bool IsIpv6Text(const std::string& host)
-{
-    for (char c : host)
-        if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.')
-            return false;
-    return host.find(':') != std::string::npos;
 }
 
 // "1883" into `port`: decimal, as every number on the command line.
@@ -56,16 +31,18 @@ std::string ParsePort(const std::string& text, uint16_t& port)
 
 ParsedMqttUrl ParseMqttUrl(const std::string& text)
 {
-    const std::string scheme = Scheme;
+    ParsedMqttUrl parsed;
+    parsed.url.tls = text.compare(0, std::string(TlsScheme).size(), TlsScheme) == 0;
+    const std::string scheme = parsed.url.tls ? TlsScheme : Scheme;
     if (text.compare(0, scheme.size(), scheme) != 0)
-        return Refused(QuotedArgument(text) + " is no broker URL: give mqtt://host or mqtt://host:port");
+        return Refused(QuotedArgument(text) + " is no broker URL: give mqtt://host[:port] or mqtts://host[:port]");
+    parsed.url.port = parsed.url.tls ? DefaultMqttTlsPort : DefaultMqttPort;
     std::string rest = text.substr(scheme.size());
     if (!rest.empty() && rest.back() == '/')
         rest.pop_back();
     if (rest.find_first_of("/@?#") != std::string::npos)
-        return Refused(QuotedArgument(text) + ": only a host and a port may follow mqtt://");
+        return Refused(QuotedArgument(text) + ": only a host and a port may follow " + scheme);
 
-    ParsedMqttUrl parsed;
     std::string portText;
     if (!rest.empty() && rest[0] == '[') {
         const std::size_t close = rest.find(']');
@@ -106,5 +83,5 @@ std::string FormatMqttUrl(const MqttUrl& url)
 {
     const bool ipv6 = url.host.find(':') != std::string::npos;
     const std::string host = ipv6 ? "[" + url.host + "]" : url.host;
-    return Scheme + host + ":" + std::to_string(url.port);
+    return (url.tls ? TlsScheme : Scheme) + host + ":" + std::to_string(url.port);
 }

@@ -2,9 +2,9 @@
 
 ReadingQueue::ReadingQueue(std::size_t capacity) : capacity_(capacity) {}
 
-void ReadingQueue::Push(std::string payload)
+void ReadingQueue::Push(std::string payload, std::size_t module)
 {
-    payloads_.push_back(std::move(payload));
+    payloads_.push_back({std::move(payload), module});
     if (payloads_.size() <= capacity_)
         return;
     // The one out for delivery is already on its way: the oldest after it goes (with a
@@ -13,7 +13,7 @@ void ReadingQueue::Push(std::string payload)
     ++dropped_;
 }
 
-std::optional<std::string> ReadingQueue::TakeNext()
+std::optional<QueuedReading> ReadingQueue::TakeNext()
 {
     if (out_ || payloads_.empty())
         return std::nullopt;
@@ -37,4 +37,13 @@ void ReadingQueue::GiveUp()
     payloads_.pop_front();
     out_ = false;
     ++dropped_;
+}
+
+uint64_t ReadingQueue::DropAll()
+{
+    const uint64_t left = payloads_.size();
+    payloads_.clear();
+    out_ = false;
+    dropped_ += left;
+    return left;
 }

@@ -3,7 +3,13 @@
 #include "platform/Timespec.h"
 
 #include <cerrno>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
+
+namespace {
+constexpr int WaitForever = -1;
+}
 
 StopSignals::StopSignals()
 {
@@ -12,13 +18,19 @@ StopSignals::StopSignals()
     sigaddset(&stopSet_, SIGTERM);
     sigaddset(&stopSet_, SIGHUP);   // the terminal went away: stop as cleanly as on Ctrl-C
     sigaddset(&stopSet_, SIGQUIT);  // Ctrl-\ asks for a stop too, not for a core dump that leaves a link behind
-    pthread_sigmask(SIG_BLOCK, &stopSet_, &previousMask_);
+    signals_ = UniqueFd(::signalfd(-1, &stopSet_, SFD_CLOEXEC | SFD_NONBLOCK));
+    // Without a descriptor to wait on, a blocked stop could never be seen: the signals then
+    // keep their default action, which ends the process, if not cleanly.
+    if (signals_.Valid())
+        pthread_sigmask(SIG_BLOCK, &stopSet_, &previousMask_);
+    else
+        pthread_sigmask(SIG_BLOCK, nullptr, &previousMask_);
 }
 
 StopSignals::~StopSignals()
 {
-    // A stop that came after the last wait has nothing left to stop; unblocked, it would
-    // kill the process on its way out.
+    // A stop that is still pending has nothing left to stop; unblocked, it would kill the
+    // process on its way out.
     const timespec now{0, 0};
     while (sigtimedwait(&stopSet_, nullptr, &now) > 0) {
     }
@@ -27,19 +39,22 @@ StopSignals::~StopSignals()
 
 void StopSignals::Wait()
 {
-    int signal = 0;
-    sigwait(&stopSet_, &signal);
+    pollfd p{signals_.Get(), POLLIN, 0};
+    while (::poll(&p, 1, WaitForever) <= 0) {
+    }
 }
 
 bool StopSignals::WaitFor(std::chrono::milliseconds duration)
 {
     const auto deadline = std::chrono::steady_clock::now() + duration;
+    pollfd p{signals_.Get(), POLLIN, 0};
     for (;;) {
         const timespec timeout = ToTimespec(deadline - std::chrono::steady_clock::now());
-        if (sigtimedwait(&stopSet_, nullptr, &timeout) > 0)
+        const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+        if (ready > 0)
             return true;
-        // EAGAIN: the time ran out; EINTR: another signal, wait on for the rest.
-        if (errno != EINTR)
+        // 0: the time ran out; EINTR: another signal, wait on for the rest.
+        if (ready == 0 || errno != EINTR)
             return false;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Lets other threads interrupt the publisher thread's poll(): an eventfd that becomes readable.
+// Lets other threads interrupt a thread's poll() (the publisher's, a writer's waiting for a
+// blocked pipe): an eventfd that becomes readable.
 #include "platform/UniqueFd.h"
 
 class WakeEvent {
@@ -7,7 +8,7 @@ public:
     bool Open();
     // Any thread; never blocks.
     void Notify();
-    // The publisher thread, after poll() saw Fd() readable.
+    // The waiting thread, after poll() saw Fd() readable.
     void Drain();
     int Fd() const { return fd_.Get(); }
 

@@ -3,6 +3,23 @@
 #include "readings/ReadingJson.h"
 #include "mqtt/MqttUrl.h"
 #include "mqtt/PasswordFile.h"
+#include "platform/UniqueFd.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <cstring>
+#include <fcntl.h>
+
+namespace {
+// Why the file an option names cannot be read; empty when it can (or none is named).
+std::string Unreadable(const char* option, const std::string& path)
+{
+    if (path.empty())
+        return {};
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    return fd.Valid() ? std::string() : std::string(option) + " " + path + ": " + std::strerror(errno);
+}
+} // namespace
 
 MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSources& sources)
 {
@@ -19,7 +36,10 @@ MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSourc
     else
         o.id = named ? settings.modules.front().name : DeriveClientId(port, sources);
     o.prefix = mqtt.prefix;
+    o.port = namedByPath ? std::filesystem::path(settings.device).filename().string()
+                         : "COM" + std::to_string(settings.port);
     o.user = mqtt.user;
+    o.tls = mqtt.tls;
     o.queueCapacity = mqtt.queueCapacity;
     o.discovery = mqtt.discovery;
     if (!mqtt.passwordFile.empty()) {
@@ -27,6 +47,11 @@ MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSourc
         setup.error = read.error;
         o.password = read.password;
     }
+    for (const std::string& unreadable : {Unreadable("--mqtt-cafile", mqtt.tls.caFile),
+                                          Unreadable("--mqtt-cert", mqtt.tls.certFile),
+                                          Unreadable("--mqtt-key", mqtt.tls.keyFile)})
+        if (setup.error.empty())
+            setup.error = unreadable;
     return setup;
 }
 
@@ -45,6 +70,9 @@ SinkResult MqttSink::Begin()
 SinkResult MqttSink::Take(const Reading& reading)
 {
     publisher_.Publish(FormatReadingJson(reading));
+    publisher_.SetModuleAnswering(0, reading.values.has_value());
+    if (publisher_.Refused())
+        return {SinkStatus::Refused, publisher_.Refusal()};
     return {};
 }
 
@@ -56,6 +84,11 @@ void MqttSink::End()
 std::string MqttSink::SummaryPart() const
 {
     const MqttCounts counts = publisher_.Counts();
-    return std::to_string(counts.published) + " published, " + std::to_string(counts.queued) + " queued, " +
-           std::to_string(counts.dropped) + " dropped";
+    return std::to_string(counts.published) + " published, " + std::to_string(counts.dropped) + " dropped";
+}
+
+bool MqttSink::DeliveredAll() const
+{
+    const MqttCounts counts = publisher_.Counts();
+    return counts.queued == 0 && counts.dropped == 0;
 }

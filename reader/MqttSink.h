@@ -32,11 +32,13 @@ public:
 
     // Starts connecting in the background; fails only when no client can be set up at all.
     SinkResult Begin() override;
-    // Queues the reading; never waits for the broker.
+    // Queues the reading; never waits for the broker. Refused once another reader holds the id.
     SinkResult Take(const Reading& reading) override;
     void End() override;
-    // "12 published, 0 queued, 0 dropped"
+    // "12 published, 0 dropped": delivered, and lost (a full queue, or left at the end).
     std::string SummaryPart() const override;
+    // After End: every reading reached the broker.
+    bool DeliveredAll() const;
 
 private:
     MqttPublisher publisher_;

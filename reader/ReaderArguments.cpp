@@ -1,6 +1,7 @@
 #include "reader/ReaderArguments.h"
 
 #include "cli/ArgumentNumber.h"
+#include "cli/NumberList.h"
 #include "cli/OptionTable.h"
 #include "modbus/ModbusProtocol.h"
 #include "mqtt/MqttTopics.h"
@@ -144,7 +145,9 @@ const Option Options[] = {
      "", "every frame sent and received on stderr, one line each"},
     {"--mqtt", true, [](Value v, ReaderCommandLine& c) { return SetMqttUrl(v, c.settings.mqtt); }, "URL",
      "also publish every reading to the MQTT broker at URL,\n"
-     "mqtt://host or mqtt://host:port (default port 1883)"},
+     "mqtt://host or mqtt://host:port (default port 1883), or\n"
+     "over TLS mqtts://host or mqtts://host:port (default 8883),\n"
+     "the broker's certificate and name checked"},
     {"--mqtt-id", true, [](Value v, ReaderCommandLine& c) { return SetMqttId(v, c.settings.mqtt); }, "ID",
      "the module's name there (letters, digits, _ and -); default:\n"
      "its --name, else the port's /dev/serial/by-id name, else the\n"
@@ -157,6 +160,14 @@ const Option Options[] = {
      [](Value v, ReaderCommandLine& c) { return SetMqttPasswordFile(v, c.settings.mqtt); }, "FILE",
      "the password for --mqtt-user: the first line of FILE, a file\n"
      "that not every user can read"},
+    {"--mqtt-cafile", true, [](Value v, ReaderCommandLine& c) { return SetMqttCaFile(v, c.settings.mqtt); }, "FILE",
+     "trust the CAs in FILE (PEM) for mqtts:// instead of the\n"
+     "system's"},
+    {"--mqtt-cert", true, [](Value v, ReaderCommandLine& c) { return SetMqttCertFile(v, c.settings.mqtt); }, "FILE",
+     "log in to an mqtts:// broker with the client certificate in\n"
+     "FILE (PEM), together with --mqtt-key"},
+    {"--mqtt-key", true, [](Value v, ReaderCommandLine& c) { return SetMqttKeyFile(v, c.settings.mqtt); }, "FILE",
+     "the client certificate's private key (PEM)"},
     {"--mqtt-queue", true, [](Value v, ReaderCommandLine& c) { return SetMqttQueue(v, c.settings.mqtt); }, "N",
      "keep up to N readings while the broker is away (1 to\n"
      "1000000, default 10000); beyond that the oldest are dropped"},
@@ -249,28 +260,17 @@ bool SetBaudRate(unsigned long baud, ReaderSettings& s)
 
 bool SetAddressList(const std::string& list, ReaderSettings& s)
 {
+    const auto addresses = ParseNumberList(list, modbus::MinModuleAddress, modbus::MaxModuleAddress);
+    if (!addresses)
+        return false;
     std::vector<BusModule> modules;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t comma = std::min(list.find(',', from), list.size());
-        const std::string item = list.substr(from, comma - from);
-        const std::size_t dash = item.find('-');
-        const std::string last = dash == std::string::npos ? item : item.substr(dash + 1);
-        const auto first = ParseDecimalNumber(item.substr(0, dash), modbus::MinModuleAddress, modbus::MaxModuleAddress);
-        const auto end = ParseDecimalNumber(last, modbus::MinModuleAddress, modbus::MaxModuleAddress);
-        if (!first || !end || *end < *first)
+    for (unsigned long a : *addresses) {
+        const auto same = [a](const BusModule& m) { return m.address == a; };
+        if (std::any_of(modules.begin(), modules.end(), same))
             return false;
-        for (unsigned long a = *first; a <= *end; ++a) {
-            const auto same = [a](const BusModule& m) { return m.address == a; };
-            if (std::any_of(modules.begin(), modules.end(), same))
-                return false;
-            // A module the file named keeps its name and area.
-            const auto known = std::find_if(s.modules.begin(), s.modules.end(), same);
-            modules.push_back(known != s.modules.end() ? *known : BusModule{static_cast<uint8_t>(a), {}, {}});
-        }
-        if (comma == list.size())
-            break;
-        from = comma + 1;
+        // A module the file named keeps its name and area.
+        const auto known = std::find_if(s.modules.begin(), s.modules.end(), same);
+        modules.push_back(known != s.modules.end() ? *known : BusModule{static_cast<uint8_t>(a), {}, {}});
     }
     s.modules = std::move(modules);
     return true;
@@ -328,5 +328,8 @@ std::string ReaderUsage()
            "Exit status: 0 when every read succeeded, when stopped by a signal, or when stdout\n"
            "was closed (| head); 1 when the port did not open, a read of a --count run failed,\n"
            "--max-failures was reached, or stdout could not be written; 2 for a bad command line\n"
-           "or configuration file.\n";
+           "or configuration file; 3 with --mqtt when nothing of the above went wrong but not\n"
+           "every reading reached the broker (never reached, the login refused, readings dropped\n"
+           "from a full queue or left over at the end, or the --mqtt-id in use by another\n"
+           "reader, which ends the run).\n";
 }

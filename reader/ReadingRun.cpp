@@ -20,6 +20,12 @@ bool Ends(const SinkResult& result, RunOutcome& outcome)
     case SinkStatus::OutputFailed:
         outcome = {RunEnd::OutputFailed, result.error};
         return true;
+    case SinkStatus::Stopped:
+        outcome = {RunEnd::Stopped, {}};
+        return true;
+    case SinkStatus::Refused:
+        outcome = {RunEnd::Refused, result.error};
+        return true;
     }
     return false;
 }

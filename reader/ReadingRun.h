@@ -31,6 +31,7 @@ enum class RunEnd {
     TooManyFailures,  // every module failed maxFailuresInARow reads in a row
     OutputClosed,     // a sink's reader went away
     OutputFailed,     // a sink's output failed; RunOutcome::error says how
+    Refused,          // a sink's destination refused the readings for good; RunOutcome::error says why
 };
 
 struct RunOutcome {

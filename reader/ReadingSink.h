@@ -11,11 +11,13 @@ enum class SinkStatus {
     Taken,        // written, or queued for a later write
     OutputClosed, // the reader of the output went away (a closed pipe): end the run quietly
     OutputFailed, // the output failed (a full disk): end the run, telling why
+    Stopped,      // a stop came while the output would not take the reading: end the run as stopped
+    Refused,      // the destination takes no more for good (the MQTT id is in use, already told)
 };
 
 struct SinkResult {
     SinkStatus status = SinkStatus::Taken;
-    std::string error;   // OutputFailed: what failed, in words, one line
+    std::string error;   // OutputFailed, Refused: what failed, in words, one line
 };
 
 class ReadingSink {
@@ -27,7 +29,7 @@ public:
     virtual SinkResult Take(const Reading& reading) = 0;
     // After the last reading, also when the run ends early: the moment to flush what is queued.
     virtual void End() {}
-    // This sink's part of the run's summary line (e.g. "12 published, 0 queued, 0 dropped");
+    // This sink's part of the run's summary line (e.g. "12 published, 0 dropped");
     // empty when it has nothing to add. Called after End.
     virtual std::string SummaryPart() const { return {}; }
 };

@@ -4,8 +4,9 @@
 
 SinkResult StdoutSink::Begin()
 {
-    const std::string preamble = OutputPreamble(format_, columns_);
-    return preamble.empty() ? SinkResult{} : out_.Write(preamble);
+    // A file appended to (>>) that holds rows already gets no second header.
+    const std::string lead = LeadIn(out_.Start(), OutputPreamble(format_, columns_));
+    return lead.empty() ? SinkResult{} : out_.Write(lead);
 }
 
 SinkResult StdoutSink::Take(const Reading& reading)

@@ -1,5 +1,7 @@
 #pragma once
-// The readings on an output stream (stdout) in the chosen format, a row at a time.
+// The readings on an output stream (stdout) in the chosen format, a row at a time. The CSV
+// header goes first unless the output is a file that holds lines already; a last line cut
+// short there is ended before the first row.
 #include "reader/OutputStream.h"
 #include "reader/ReaderArguments.h"
 #include "reader/ReadingSink.h"

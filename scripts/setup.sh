@@ -6,11 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
-  libmosquitto-dev mosquitto mosquitto-clients
-  help2man man-db groff-base desktop-file-utils appstream dpkg-dev file qt6-svg-dev
+  libmosquitto-dev mosquitto mosquitto-clients openssl ca-certificates
+  help2man man-db groff-base desktop-file-utils appstream dpkg-dev file qt6-svg-dev lintian systemd
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmodbus-dev
   libtomlplusplus-dev
+  libcpp-httplib-dev nlohmann-json3-dev
+  prometheus influxdb
   clang libclang-rt-14-dev
   fonts-liberation fonts-wqy-microhei
   xvfb xauth

@@ -33,7 +33,7 @@ fi
 grep -E '^Done' "$work/log"
 
 echo "== every test whose code runs threads (label \"threads\") under ThreadSanitizer"
-configure_build build-tsan "transport_tests modbus_tests core_logic_tests core_flow_tests core_hostile_peer_tests mqtt_tests tools_tests" \
+configure_build build-tsan "platform_tests transport_tests modbus_tests core_logic_tests core_flow_tests mqtt_tests outputs_tests tools_tests" \
   -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_TSAN=ON -DVEVOZI_WERROR=ON
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --output-on-failure -L threads
 

@@ -10,10 +10,8 @@ std::unique_ptr<CsvRecording> CsvRecording::Start(const std::string& path, LineF
         LineFileWriter::Open(path, mode, std::move(onFailure), failure, queueLimit);
     if (!writer)
         return nullptr;
-    if (writer->SizeAtOpen() == 0)
-        writer->Write(ReadingCsvHeader());
-    else if (writer->EndedMidLine())
-        writer->Write("\n");
+    if (std::string lead = LeadIn(writer->Start(), ReadingCsvHeader()); !lead.empty())
+        writer->Write(std::move(lead));
     return std::unique_ptr<CsvRecording>(new CsvRecording(path, std::move(writer)));
 }
 

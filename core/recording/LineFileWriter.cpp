@@ -1,5 +1,7 @@
 #include "core/recording/LineFileWriter.h"
 
+#include "platform/WholeWrite.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,20 +12,6 @@ namespace {
 WriteFailure SystemFailure(int errnoValue)
 {
     return WriteFailure{errnoValue, std::strerror(errnoValue)};
-}
-
-// Takes off the part of a line that got out before a failure; best effort, the failure is
-// reported either way.
-void TakeOffFrom(int fd, off_t size)
-{
-    if (::ftruncate(fd, size) != 0)
-        return;
-}
-
-bool LastByteIsNewline(int fd, off_t size)
-{
-    char last = '\n';
-    return size == 0 || ::pread(fd, &last, 1, size - 1) != 1 || last == '\n';
 }
 } // namespace
 
@@ -41,18 +29,10 @@ std::unique_ptr<LineFileWriter> LineFileWriter::Open(const std::string& path, Mo
 }
 
 LineFileWriter::LineFileWriter(int fd, std::string path, FailureSink onFailure, std::size_t queueLimit)
-    : fd_(fd), path_(std::move(path)), onFailure_(std::move(onFailure)), queueLimit_(queueLimit)
+    : fd_(fd), path_(std::move(path)), onFailure_(std::move(onFailure)), queueLimit_(queueLimit),
+      start_(AppendPointOf(fd))
 {
-    struct stat info{};
-    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
-        sizeAtOpen_ = info.st_size;
-        // A read-only descriptor cannot pread: look through a second, read-only one.
-        const int reader = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (reader >= 0) {
-            endedMidLine_ = !LastByteIsNewline(reader, sizeAtOpen_);
-            ::close(reader);
-        }
-    }
+    (void)stop_.Open();   // without it, a blocked pipe is waited for as long as it takes
     thread_ = std::thread(&LineFileWriter::Run, this);
 }
 
@@ -63,6 +43,7 @@ LineFileWriter::~LineFileWriter()
         stopping_ = true;
     }
     wake_.notify_all();
+    stop_.Notify();
     thread_.join();
     ::close(fd_);
 }
@@ -101,27 +82,19 @@ void LineFileWriter::Run()
             line = std::move(queue_.front());
             queue_.pop_front();
         }
-        if (!WriteWhole(line))
+        if (!WriteLine(line))
             return;
     }
 }
 
-bool LineFileWriter::WriteWhole(const std::string& line)
+bool LineFileWriter::WriteLine(const std::string& line)
 {
-    const off_t before = ::lseek(fd_, 0, SEEK_END);
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const WriteFailure failure = SystemFailure(n < 0 ? errno : ENOSPC);
-            if (done > 0 && before >= 0)
-                TakeOffFrom(fd_, before);
-            Fail(failure);
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    const WholeWrite result = WriteWhole(fd_, line, stop_.Fd());
+    if (result.end == WholeWrite::End::Stopped)
+        return false;   // the writer is being destroyed, and the pipe takes nothing more
+    if (result.end == WholeWrite::End::Failed) {
+        Fail(WriteFailure{result.errnoValue, result.Reason()});
+        return false;
     }
     // Devices and pipes cannot be synced (EINVAL, EROFS): their bytes are out already.
     if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {

@@ -7,9 +7,17 @@
 // failed write (the disk does not keep up), never a silent drop. So is a file that was removed
 // or replaced under the writer. After the first failure nothing more is written: a line cut
 // short by it is taken off again, so every line before it stays whole, and the failure is
-// reported once, through `onFailure`, on the writer's thread.
+// reported once, through `onFailure`, on the writer's thread. The line goes out through
+// platform/WholeWrite, which takes off only bytes that are certainly the line's own at the
+// file's end (another process may append to the same file); bytes it cannot be sure of stay,
+// and the failure's reason says so.
 //
-// Write may be called from any thread; the destructor writes what is queued and joins.
+// Write may be called from any thread; the destructor writes what is queued and joins. A pipe
+// or device that takes nothing more (a FIFO nobody reads) does not hold the destructor up:
+// what it does not take at once is dropped.
+#include "platform/AppendPoint.h"
+#include "platform/WakeEvent.h"
+
 #include <sys/types.h>
 
 #include <condition_variable>
@@ -42,15 +50,13 @@ public:
     // Queues `line` (its newline included); false once the writer has failed.
     bool Write(std::string line);
 
-    // What the file held when it was opened: its size, and whether its last line lacks its
-    // newline (a line cut short by a crash).
-    off_t SizeAtOpen() const { return sizeAtOpen_; }
-    bool EndedMidLine() const { return endedMidLine_; }
+    // What the first line follows: nothing, whole lines, or a line cut short (by a crash).
+    AppendPoint Start() const { return start_; }
 
 private:
     LineFileWriter(int fd, std::string path, FailureSink onFailure, std::size_t queueLimit);
     void Run();
-    bool WriteWhole(const std::string& line);
+    bool WriteLine(const std::string& line);
     bool StillTheFile(WriteFailure& failure) const;
     void Fail(const WriteFailure& failure);
 
@@ -58,8 +64,8 @@ private:
     const std::string path_;
     const FailureSink onFailure_;
     const std::size_t queueLimit_;
-    off_t sizeAtOpen_ = 0;
-    bool endedMidLine_ = false;
+    const AppendPoint start_;
+    WakeEvent stop_;   // notified by the destructor, for a write that waits for a pipe
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -25,6 +25,8 @@
 namespace {
 class MainWindow : public SimulatorFixture {
 protected:
+    explicit MainWindow(SimulatorOptions options = {}) : SimulatorFixture(std::move(options)) {}
+
     void SetUp() override
     {
         SimulatorFixture::SetUp();
@@ -73,6 +75,18 @@ protected:
 
     CMERIDOXVevoziDlg window;
     MessageBoxWatcher boxes;
+};
+
+// The window on a bus of two modules, talking to module 7 as `vevozi --address 7` has it.
+class MainWindowOnABus : public MainWindow {
+protected:
+    MainWindowOnABus() : MainWindow(SimulatorOptions{"", 9600, false, {3, 7}}) {}
+
+    void SetUp() override
+    {
+        window.TalkToAddress(7);
+        MainWindow::SetUp();
+    }
 };
 
 using States = std::vector<bool>;
@@ -341,4 +355,46 @@ TEST_F(MainWindow, EnterPressesTheFocusedButtonButNeverCancel)
     EXPECT_FALSE(window.IsMeasuring());
     ASSERT_TRUE(WaitIdle(window));
     EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(MainWindowOnABus, MeasuresAndSetsTheParametersOfItsModuleAlone)
+{
+    sim.At(3).SetScriptedReadings(ScriptedReading(33330, 3333));
+    sim.At(7).SetScriptedReadings(ScriptedReading(7770, 7777));
+    ChoosePort(window, Port);
+    Press("Start Measure");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(Quantity::Energy) == "7777 Wh"; }, EventLimitMs));
+    EXPECT_EQ(Shown(Quantity::Power), "777.0 W");
+    Press("Exit Measure");
+    ASSERT_TRUE(WaitIdle(window));
+    EXPECT_TRUE(boxes.Seen().empty());
+
+    sim.At(7).SetHoldingRegister(AlarmPowerReg, 1234);
+    QString alarmShown;
+    WhenModal<CDlgParameterSet>([&](CDlgParameterSet& dialog) {
+        QLineEdit* alarm = FindWidget<QLineEdit>(dialog, "Alarm Power:");
+        alarmShown = alarm->text();
+        alarm->setText("1500");
+        ButtonOf(dialog, "OK")->click();
+    });
+    Press("Set Parameters");
+    ASSERT_TRUE(WaitIdle(window));
+    EXPECT_EQ(Texts(), std::vector<QString>{"Set the parameters successfully!"});
+    EXPECT_EQ(alarmShown, "1234") << "the dialog shows module 7's parameters";
+    EXPECT_EQ(sim.At(7).HoldingRegister(AlarmPowerReg), 1500);
+    EXPECT_EQ(sim.At(7).HoldingRegister(AddressReg), 7);
+    EXPECT_EQ(sim.At(3).HoldingRegister(AlarmPowerReg), 2300);
+    EXPECT_TRUE(sim.At(3).ReceivedRequests().empty()) << "no request of the window reached module 3";
+    EXPECT_GE(sim.At(7).RequestCount(modbus::FnReadInput), 1u);
+}
+
+TEST_F(MainWindowOnABus, TitleAndAboutBoxNameTheAddress)
+{
+    EXPECT_EQ(window.windowTitle(), CMERIDOXVevoziDlg::BaseTitle() + "  address 7");
+    ChoosePort(window, Port);
+    EXPECT_EQ(window.windowTitle(), CMERIDOXVevoziDlg::BaseTitle() + "  COM5, 9600  address 7");
+    window.Tools().ShowAbout();
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_TRUE(boxes.Seen()[0].text.contains("module.\nTalks to the module at address 7 on an RS-485 bus.\n\n"))
+        << boxes.Seen()[0].text.toStdString();
 }

@@ -2,7 +2,9 @@
 // from a service manager, SIGHUP when the terminal goes, SIGINT for Ctrl+C): the program stops
 // its loop, joins its worker and ends by itself, with exit code 0, within one read time-out.
 #include "modbus/ModbusProtocol.h"
+#include "tests/support/BlockedPipe.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/sim/ModuleSimulator.h"
 #include "transport/CSerial.h"
@@ -45,4 +47,24 @@ TEST(QuitSignal, DuringASilentReadTheProgramEndsByItselfWithinOneReadTimeout)
         EXPECT_EQ(end.out, "measuring\nended\n");
         EXPECT_EQ(sim.RequestCount(modbus::FnReadInput), 1u) << "no read after the request";
     }
+}
+
+TEST(QuitSignal, ABlockedStderrDoesNotHoldTheProgramUp)
+{
+    // COM1 cannot open, so the worker tells why on stderr: a full pipe nobody reads. (A
+    // runtime folder of its own keeps Qt from warning on stderr while the program starts,
+    // which would wait for the pipe before any quit request could be taken.)
+    TempDirectory dir;
+    BlockedPipe stderrPipe;
+    ASSERT_TRUE(stderrPipe.Full());
+    ChildProcess child({VEVOZI_MEASURING_CHILD},
+                       {ComPortEnvironmentName(1) + "=" + dir / "unplugged", "XDG_RUNTIME_DIR=" + dir.Path()},
+                       ChildOutput{ChildOutput::Captured, stderrPipe.WriteEnd()});
+    ASSERT_TRUE(child.WaitForOutput("measuring\n", seconds(20)));
+    child.Signal(SIGTERM);
+    const ProcessResult end = child.Finish(EndMargin);
+    ASSERT_FALSE(end.timedOut) << "still running";
+    ASSERT_TRUE(end.exited) << "killed by the signal instead of ending";
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(end.out, "measuring\nended\n");
 }

@@ -16,6 +16,7 @@ struct CommandLine {
     Action action;
     std::optional<uint8_t> port;
     const char* textHas;     // part of the text, for the actions that have one
+    std::optional<uint8_t> address = std::nullopt;
 };
 
 void PrintTo(const CommandLine& c, std::ostream* out)
@@ -31,6 +32,7 @@ TEST_P(StartCommandLine, ChoosesWhatTheProgramDoes)
     const StartOptions options = ParseStartOptions(QStringList{QStringLiteral("/usr/bin/vevozi")} + c.arguments);
     EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.preselectedPort, c.port);
+    EXPECT_EQ(options.address, c.address);
     EXPECT_TRUE(options.text.contains(QString::fromUtf8(c.textHas))) << options.text.toStdString();
 }
 
@@ -55,7 +57,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unknown option '\\x1B[2J'"},
         CommandLine{"StrayArgumentWithAnEscape", {"\x1b]0;title\x07"}, Action::Refuse, std::nullopt,
                     "Unexpected argument '\\x1B]0;title\\x07'"},
+        CommandLine{"AddressFirst", {"--address", "1"}, Action::RunWindow, std::nullopt, "", 1},
+        CommandLine{"AddressLast", {"--address", "247"}, Action::RunWindow, std::nullopt, "", 247},
+        CommandLine{"AddressWithEquals", {"--address=42", "--port", "2"}, Action::RunWindow, 2, "", 42},
+        CommandLine{"AddressLeadingZeroIsDecimal", {"--address", "010"}, Action::RunWindow, std::nullopt, "", 10},
+        CommandLine{"AddressZero", {"--address", "0"}, Action::Refuse, std::nullopt,
+                    "--address takes a module address from 1 to 247 (decimal), not '0'."},
+        CommandLine{"AddressPastTheLast", {"--address", "248"}, Action::Refuse, std::nullopt, "not '248'"},
+        CommandLine{"AddressInHexadecimal", {"--address", "0x10"}, Action::Refuse, std::nullopt, "not '0x10'"},
+        CommandLine{"AddressWithASign", {"--address", "+7"}, Action::Refuse, std::nullopt, "not '+7'"},
+        CommandLine{"AddressWithASpace", {"--address", " 7"}, Action::Refuse, std::nullopt, "not ' 7'"},
+        CommandLine{"AddressList", {"--address", "3,7"}, Action::Refuse, std::nullopt, "not '3,7'"},
+        CommandLine{"AddressF8", {"--address", "F8"}, Action::Refuse, std::nullopt, "not 'F8'"},
+        CommandLine{"AddressWithoutValue", {"--address"}, Action::Refuse, std::nullopt,
+                    "Missing value after '--address'"},
         CommandLine{"Help", {"--help"}, Action::ShowHelp, std::nullopt, "Usage: vevozi [options]\n"},
+        CommandLine{"HelpNamesTheAddress", {"--help"}, Action::ShowHelp, std::nullopt, "--address <N>"},
         CommandLine{"HelpShort", {"-h"}, Action::ShowHelp, std::nullopt, "--port <N>"},
         CommandLine{"HelpWinsOverABadPort", {"--port", "99", "--help"}, Action::ShowHelp, std::nullopt, "--version"},
         CommandLine{"Version", {"--version"}, Action::ShowVersion, std::nullopt, "vevozi "},

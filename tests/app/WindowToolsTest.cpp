@@ -129,6 +129,7 @@ TEST_F(WindowTools, TheMenuOffersEveryToolAndTheShortcutsOpenThem)
     EXPECT_TRUE(boxes.Seen()[0].text.startsWith("vevozi " VEVOZI_VERSION)) << boxes.Seen()[0].text.toStdString();
     EXPECT_TRUE(boxes.Seen()[0].text.contains("Libraries: Qt 6.")) << boxes.Seen()[0].text.toStdString();
     EXPECT_TRUE(boxes.Seen()[0].text.contains("Licence: MIT"));
+    EXPECT_FALSE(boxes.Seen()[0].text.contains("address")) << "no bus without --address";
 
     bool dialogShown = false;
     WhenModal<QFileDialog>([&](QFileDialog& dialog) {

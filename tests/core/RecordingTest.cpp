@@ -5,6 +5,7 @@
 #include "core/recording/CsvRecording.h"
 #include "core/recording/LineFileWriter.h"
 #include "readings/ReadingCsv.h"
+#include "tests/support/TinyFileSystem.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <future>
 #include <sstream>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -78,21 +78,9 @@ protected:
         dir = fs::temp_directory_path() / ("vevozi-recording-" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }
-    void TearDown() override
-    {
-        if (mounted)
-            ::umount2(dir.c_str(), MNT_DETACH);
-        fs::remove_all(dir);
-    }
-    // A tmpfs of one page on `dir`, when this process may mount one.
-    bool MountTinyFileSystem()
-    {
-        mounted = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4k") == 0;
-        return mounted;
-    }
+    void TearDown() override { fs::remove_all(dir); }
 
     fs::path dir;
-    bool mounted = false;
 };
 } // namespace
 
@@ -165,9 +153,10 @@ TEST_F(Recording, AFullDiskStopsTheRecordingAndSaysWhy)
 
 TEST_F(Recording, AFileSystemThatFillsUpKeepsEveryEarlierRowWhole)
 {
-    if (!MountTinyFileSystem())
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    const fs::path file = dir / "full.csv";
+    const TinyFileSystem disk(4096);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const fs::path file = disk / "full.csv";
     FailureCatcher catcher;
     WriteFailure failure;
     auto recording = CsvRecording::Start(file, LineFileWriter::Mode::Append, catcher.Sink(), failure);
@@ -245,4 +234,35 @@ TEST_F(Recording, ADiskThatDoesNotKeepUpFillsTheQueueAndThatIsAFailure)
     writer.reset();
     drain.join();
     ::close(reader);
+}
+
+TEST_F(Recording, APipeNobodyReadsDoesNotHoldUpTheEnd)
+{
+    // VEVOZI_TRACE=a FIFO whose reader stopped reading: the window must still end.
+    const fs::path fifo = dir / "trace";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    FailureCatcher catcher;
+    WriteFailure failure;
+    auto writer = LineFileWriter::Open(fifo, LineFileWriter::Mode::Append, catcher.Sink(), failure);
+    ASSERT_TRUE(writer);
+    writer->Write(std::string(1 << 17, 'x') + "\n");   // twice what the pipe holds
+    std::promise<void> ended;
+    std::thread end([&] {
+        writer.reset();
+        ended.set_value();
+    });
+    const bool endedAtOnce = ended.get_future().wait_for(seconds(10)) == std::future_status::ready;
+    if (!endedAtOnce) {
+        // Let the blocked write finish, so that the test can end and tell.
+        ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+        char buffer[65536];
+        while (::read(reader, buffer, sizeof buffer) > 0) {
+        }
+    }
+    end.join();
+    ::close(reader);
+    EXPECT_TRUE(endedAtOnce) << "the writer waited for the pipe";
+    EXPECT_EQ(catcher.count, 0) << "ending is no failure";
 }

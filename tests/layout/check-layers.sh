@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$1"
 
-layers=(platform transport cli modbus readings core mqtt reader display dialogs app)
+layers=(platform transport cli modbus readings core mqtt outputs reader display dialogs app)
 
 rank() {
   local i

@@ -58,6 +58,12 @@ bool BrokerSubscriber::Publish(const std::string& topic, const std::string& payl
                              QosAtLeastOnce, false) == MOSQ_ERR_SUCCESS;
 }
 
+bool BrokerSubscriber::PublishRetained(const std::string& topic, const std::string& payload)
+{
+    return mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
+                             QosAtLeastOnce, true) == MOSQ_ERR_SUCCESS;
+}
+
 void BrokerSubscriber::Disconnect()
 {
     if (!running_)

@@ -41,6 +41,8 @@ public:
     void Disconnect();
     // Publishes at QoS 1 (e.g. a marker after which nothing more is expected).
     bool Publish(const std::string& topic, const std::string& payload);
+    // The same, retained.
+    bool PublishRetained(const std::string& topic, const std::string& payload);
 
     // Waits until `done` holds for what arrived; false when the time ran out first.
     bool WaitUntil(const std::function<bool(const Messages&)>& done, std::chrono::milliseconds within);

@@ -1,4 +1,5 @@
 // The Home Assistant discovery configs, parsed with a real JSON parser.
+#include "Version.h"
 #include "readings/ReadingJson.h"
 #include "mqtt/Discovery.h"
 
@@ -32,11 +33,28 @@ std::string Text(const QJsonObject& o, const char* key)
     return o.value(key).toString().toStdString();
 }
 
-const MqttTopics Topics = TopicsFor("site", "kitchen");
+// The one module of today's layout, on ttyUSB0, under the reader's id "kitchen".
+ModuleLayout Kitchen()
+{
+    return LayOutModules("site", "kitchen", {MqttModule{}}, "ttyUSB0").modules.at(0);
+}
 
 std::vector<RetainedMessage> Configs()
 {
-    return DiscoveryConfigs("kitchen", Topics);
+    return DiscoveryConfigs(Kitchen());
+}
+
+// Each entry of the entity's availability list: its topic.
+std::vector<std::string> AvailabilityTopics(const QJsonObject& config)
+{
+    std::vector<std::string> topics;
+    for (const QJsonValue& entry : config.value("availability").toArray()) {
+        const QJsonObject o = entry.toObject();
+        EXPECT_EQ(o.value("payload_available").toString(), "online");
+        EXPECT_EQ(o.value("payload_not_available").toString(), "offline");
+        topics.push_back(o.value("topic").toString().toStdString());
+    }
+    return topics;
 }
 
 const RetainedMessage* Find(const std::vector<RetainedMessage>& configs, const std::string& topic)
@@ -57,10 +75,12 @@ TEST_P(DiscoveryEntity, DescribesTheSensorForHomeAssistant)
     ASSERT_NE(config, nullptr) << "no config on " << c.topic;
     const QJsonObject o = ParseObject(config->payload);
     EXPECT_EQ(Text(o, "unique_id"), std::string("kitchen_") + c.key);
+    const std::string component = std::string(c.topic).substr(14, std::string(c.topic).find('/', 14) - 14);
+    EXPECT_EQ(Text(o, "default_entity_id"), component + ".kitchen_" + c.key);
+    EXPECT_FALSE(o.contains("object_id")) << "replaced by default_entity_id";
     EXPECT_EQ(Text(o, "state_topic"), "site/kitchen/state");
-    EXPECT_EQ(Text(o, "availability_topic"), "site/kitchen/availability");
-    EXPECT_EQ(Text(o, "payload_available"), "online");
-    EXPECT_EQ(Text(o, "payload_not_available"), "offline");
+    EXPECT_EQ(AvailabilityTopics(o), std::vector<std::string>{"site/kitchen/availability"});
+    EXPECT_EQ(Text(o, "availability_mode"), "all");
     EXPECT_EQ(Text(o, "device_class"), c.deviceClass);
     EXPECT_EQ(Text(o, "unit_of_measurement"), c.unit);
     EXPECT_EQ(o.contains("unit_of_measurement"), *c.unit != '\0');
@@ -91,10 +111,48 @@ TEST(Discovery, PutsAllSevenOnOneDevice)
     ASSERT_EQ(configs.size(), 7u);
     const QJsonObject device = ParseObject(configs.front().payload).value("device").toObject();
     EXPECT_EQ(device.value("identifiers").toArray().size(), 1);
-    EXPECT_EQ(device.value("name").toString(), "kitchen");
+    EXPECT_EQ(device.value("identifiers").toArray().at(0).toString(), "vevozi_kitchen");
+    EXPECT_EQ(device.value("name").toString(), "Energy meter on ttyUSB0 at 0xF8") << "the port and the address";
+    EXPECT_FALSE(device.contains("suggested_area"));
     EXPECT_FALSE(device.value("sw_version").toString().isEmpty());
     for (const RetainedMessage& m : configs)
         EXPECT_EQ(ParseObject(m.payload).value("device").toObject(), device) << m.topic;
+}
+
+TEST(Discovery, NamesItsOrigin)
+{
+    for (const RetainedMessage& m : Configs()) {
+        const QJsonObject origin = ParseObject(m.payload).value("origin").toObject();
+        EXPECT_EQ(origin.value("name").toString(), "vevozi") << m.topic;
+        EXPECT_EQ(origin.value("sw_version").toString(), VevoziVersion) << m.topic;
+        EXPECT_TRUE(origin.value("support_url").toString().startsWith("https://")) << m.topic;
+    }
+}
+
+TEST(Discovery, GivesTheModulesNameAndAreaWhereTheSettingsHaveThem)
+{
+    const ModuleLayout oven =
+        LayOutModules("site", "kitchen", {MqttModule{std::nullopt, "Oven \"left\"", "Kitchen"}}, "ttyUSB0").modules.at(0);
+    const QJsonObject device = ParseObject(DiscoveryConfigs(oven).front().payload).value("device").toObject();
+    EXPECT_EQ(device.value("name").toString(), "Oven \"left\"");
+    EXPECT_EQ(device.value("suggested_area").toString(), "Kitchen");
+}
+
+TEST(Discovery, AModuleAtAnAddressFollowsTheReaderAndItself)
+{
+    const PublisherLayout layout =
+        LayOutModules("site", "kitchen", {MqttModule{0xA3, "", ""}, MqttModule{0x07, "Oven", ""}}, "ttyUSB0");
+    ASSERT_EQ(layout.error, "");
+    ASSERT_EQ(layout.modules.size(), 2u);
+    const std::vector<RetainedMessage> first = DiscoveryConfigs(layout.modules[0]);
+    EXPECT_EQ(first.front().topic, "homeassistant/sensor/kitchen_a3_voltage_v/config");
+    const QJsonObject o = ParseObject(first.front().payload);
+    EXPECT_EQ(Text(o, "state_topic"), "site/kitchen_a3/state");
+    EXPECT_EQ(AvailabilityTopics(o),
+              (std::vector<std::string>{"site/kitchen/availability", "site/kitchen_a3/availability"}))
+        << "the reader's will takes it offline too";
+    EXPECT_EQ(o.value("device").toObject().value("name").toString(), "Energy meter on ttyUSB0 at 0xA3");
+    EXPECT_EQ(Text(ParseObject(DiscoveryConfigs(layout.modules[1]).front().payload), "state_topic"), "site/oven/state");
 }
 
 TEST(Discovery, TakesEveryValueFromAKeyTheStateObjectHas)

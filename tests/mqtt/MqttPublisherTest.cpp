@@ -209,7 +209,92 @@ TEST_F(PublisherAgainstBroker, StopsAtOnceWhenTheBrokerIsAway)
     const auto start = steady_clock::now();
     publisher->Stop(DrainTime);
     EXPECT_LT(steady_clock::now() - start, DrainTime) << "waited to drain a queue it could not deliver";
-    EXPECT_EQ(publisher->Counts().queued, 1u);
+    EXPECT_EQ(publisher->Counts().queued, 0u);
+    EXPECT_EQ(publisher->Counts().dropped, 1u) << "left undelivered at the end";
+    EXPECT_TRUE(status.WaitFor("1 reading never reached the MQTT broker " + broker.Url() + " and is dropped", Within))
+        << ::testing::PrintToString(status.Lines());
+}
+
+TEST_F(PublisherAgainstBroker, StoppedWhileTheBrokerStallsLeavesTheModuleOffline)
+{
+    BrokerSubscriber watcher("watcher", false);
+    ASSERT_TRUE(watcher.Connect(broker.Port(), {AvailabilityTopic, StateTopic}));
+    auto publisher = Started(Options());
+    publisher->Publish("{\"n\":1}");
+    ASSERT_TRUE(watcher.WaitUntil(CountOn(StateTopic, 1), Within));
+    broker.Pause();
+    publisher->Publish("{\"n\":2}");   // goes out and is never acknowledged: "offline" waits behind it
+    publisher->Stop(milliseconds(300));
+    broker.Resume();
+
+    // A goodbye would have made the broker drop the last will and keep "online".
+    ASSERT_TRUE(watcher.WaitUntil(Holds(AvailabilityTopic, "offline"), Within)) << broker.Log();
+    BrokerSubscriber later("later", false);
+    ASSERT_TRUE(later.Connect(broker.Port(), {AvailabilityTopic}));
+    ASSERT_TRUE(later.WaitUntil(CountOn(AvailabilityTopic, 1), Within));
+    EXPECT_EQ(later.Payloads(AvailabilityTopic), (std::vector<std::string>{"offline"})) << "retained";
+    EXPECT_TRUE(status.WaitFor("did not acknowledge", Within)) << ::testing::PrintToString(status.Lines());
+}
+
+TEST_F(PublisherAgainstBroker, ASecondReaderUnderTheSameIdRefusesAndTheFirstGoesOn)
+{
+    BrokerSubscriber watcher("watcher", false);
+    ASSERT_TRUE(watcher.Connect(broker.Port(), {StateTopic}));
+    MqttPublisherOptions options = Options();
+    options.claimGrace = milliseconds(2000);
+    auto first = Started(options);
+    first->Publish("first 1");
+    ASSERT_TRUE(watcher.WaitUntil(CountOn(StateTopic, 1), Within));
+
+    StatusLines secondStatus;
+    MqttPublisher second(options, [&](const std::string& line) { secondStatus.Add(line); });
+    ASSERT_TRUE(second.Start());
+    second.Publish("second 1");
+    ASSERT_TRUE(secondStatus.WaitFor("the MQTT id bench1 is in use by another reader (", Within))
+        << ::testing::PrintToString(secondStatus.Lines()) << broker.Log();
+    EXPECT_TRUE(second.Refused());
+    EXPECT_NE(second.Refusal().find("give each reader its own --mqtt-id"), std::string::npos) << second.Refusal();
+    second.Publish("second 2");
+    first->Publish("first 2");
+    ASSERT_TRUE(watcher.WaitUntil(Holds(StateTopic, "first 2"), Within)) << broker.Log();
+    second.Stop(DrainTime);
+    first->Stop(DrainTime);
+
+    EXPECT_EQ(watcher.PayloadsBeforeMarker(StateTopic, Within), (std::vector<std::string>{"first 1", "first 2"}));
+    EXPECT_EQ(second.Counts().published, 0u);
+    EXPECT_EQ(second.Counts().dropped, 2u);
+    EXPECT_EQ(first->Counts().published, 2u);
+}
+
+TEST_F(PublisherAgainstBroker, AMarkerLeftByADeadReaderHoldsUpTheNextOneOnlyForTheGrace)
+{
+    BrokerSubscriber watcher("watcher", false);
+    ASSERT_TRUE(watcher.Connect(broker.Port(), {StateTopic, "vevozi/bench1/owner"}));
+    // What a reader that was killed leaves behind.
+    const std::string stale = "elsewhere:99:00000001 1";
+    BrokerSubscriber dead("dead", false);
+    ASSERT_TRUE(dead.Connect(broker.Port(), {}));
+    ASSERT_TRUE(dead.PublishRetained("vevozi/bench1/owner", stale));
+    ASSERT_TRUE(watcher.WaitUntil(Holds("vevozi/bench1/owner", stale), Within));
+
+    MqttPublisherOptions options = Options();
+    options.claimGrace = milliseconds(500);
+    const auto start = steady_clock::now();
+    auto publisher = Started(options);
+    publisher->Publish("{\"n\":1}");
+    ASSERT_TRUE(watcher.WaitUntil(CountOn(StateTopic, 1), Within)) << broker.Log();
+    EXPECT_GE(steady_clock::now() - start, options.claimGrace) << "published before the grace was over";
+    EXPECT_FALSE(publisher->Refused());
+    const std::vector<std::string> markers = watcher.Payloads("vevozi/bench1/owner");
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_NE(markers.back(), stale) << "claimed";
+    publisher->Stop(DrainTime);
+
+    // A clean stop takes the marker away: nothing retained under the id but "offline".
+    BrokerSubscriber late("late", false);
+    ASSERT_TRUE(late.Connect(broker.Port(), {"vevozi/bench1/#"}));
+    ASSERT_TRUE(late.WaitUntil(CountOn(AvailabilityTopic, 1), Within));
+    EXPECT_EQ(late.PayloadsBeforeMarker("vevozi/bench1/owner", Within), std::vector<std::string>{});
 }
 
 TEST(LockedBroker, RefusesAWrongPasswordAndTakesTheRightOne)

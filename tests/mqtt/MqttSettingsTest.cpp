@@ -10,6 +10,7 @@ struct UrlCase {
     const char* host;    // nullptr: refused
     uint16_t port;
     const char* because; // a part of the message when refused
+    bool tls = false;
 };
 
 void PrintTo(const UrlCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
@@ -24,6 +25,7 @@ TEST_P(BrokerUrl, GivesHostAndPortOrSaysWhatIsWrong)
         EXPECT_EQ(parsed.error, "");
         EXPECT_EQ(parsed.url.host, c.host);
         EXPECT_EQ(parsed.url.port, c.port);
+        EXPECT_EQ(parsed.url.tls, c.tls);
         return;
     }
     EXPECT_NE(parsed.error.find(c.because), std::string::npos) << parsed.error;
@@ -38,7 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"mqtt://[fe80::1]", "fe80::1", 1883, nullptr},
                       UrlCase{"mqtt://h:65535", "h", 65535, nullptr},
                       UrlCase{"broker.local", nullptr, 0, "give mqtt://host"},
-                      UrlCase{"mqtts://broker.local", nullptr, 0, "give mqtt://host"},
+                      UrlCase{"mqtts://broker.local", "broker.local", 8883, nullptr, true},
+                      UrlCase{"mqtts://broker.local:8884/", "broker.local", 8884, nullptr, true},
+                      UrlCase{"mqtts://[::1]", "::1", 8883, nullptr, true},
+                      UrlCase{"mqtts://", nullptr, 0, "names no host"},
+                      UrlCase{"mqtts://u@h", nullptr, 0, "only a host and a port may follow mqtts://"},
+                      UrlCase{"mqttss://h", nullptr, 0, "give mqtt://host"},
                       UrlCase{"tcp://broker.local:1883", nullptr, 0, "give mqtt://host"},
                       UrlCase{"mqtt://", nullptr, 0, "names no host"},
                       UrlCase{"mqtt://:1883", nullptr, 0, "names no host"},
@@ -61,6 +68,7 @@ TEST(BrokerUrlText, PutsIpv6HostsInBrackets)
 {
     EXPECT_EQ(FormatMqttUrl({"::1", 1883}), "mqtt://[::1]:1883");
     EXPECT_EQ(FormatMqttUrl({"broker", 1884}), "mqtt://broker:1884");
+    EXPECT_EQ(FormatMqttUrl({"broker", 8883, true}), "mqtts://broker:8883");
 }
 
 TEST(Topics, AreUnderPrefixAndId)
@@ -87,7 +95,15 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, TopicPrefix,
                                            NameCase{"", false}, NameCase{"a/+/b", false}, NameCase{"a/#", false},
                                            NameCase{"/vevozi", false}, NameCase{"vevozi/", false},
                                            NameCase{"a//b", false}, NameCase{"$SYS", false},
-                                           NameCase{"a\tb", false}));
+                                           NameCase{"a\tb", false}, NameCase{"k\xc3\xbc" "che/energy", true},
+                                           NameCase{"a\xff", false}, NameCase{"a\xc3\x28", false},
+                                           NameCase{"a\xc2\x85" "b", false}, NameCase{"a\xed\xa0\x80", false}));
+
+TEST(TopicPrefixLength, IsWithinMqttsStrings)
+{
+    EXPECT_EQ(CheckTopicPrefix(std::string(65535, 'a')), "");
+    EXPECT_EQ(CheckTopicPrefix(std::string(65536, 'a')), "the topic prefix is longer than MQTT's 65535 bytes");
+}
 
 class ModuleId : public ::testing::TestWithParam<NameCase> {};
 TEST_P(ModuleId, IsLettersDigitsUnderscoreAndHyphen)
@@ -173,7 +189,21 @@ INSTANTIATE_TEST_SUITE_P(Values, BadMqttValue,
                                            BadValueCase{"--mqtt-queue", "1000001"},
                                            BadValueCase{"--mqtt-queue", "ten"}, BadValueCase{"--mqtt-queue", "1e3"},
                                            BadValueCase{"--mqtt-id", "a/b"}, BadValueCase{"--mqtt-prefix", "#"},
-                                           BadValueCase{"--mqtt-user", ""}, BadValueCase{"--mqtt", ""}));
+                                           BadValueCase{"--mqtt-user", ""}, BadValueCase{"--mqtt", ""},
+                                           BadValueCase{"--mqtt-user", "m\xe9ter"},
+                                           BadValueCase{"--mqtt-user", "a\x01"}));
+
+TEST(MqttUser, IsUtf8WithinMqttsStrings)
+{
+    MqttSettings s;
+    EXPECT_TRUE(SetMqttUser("m\xc3\xa9ter", s));
+    EXPECT_TRUE(SetMqttUser(std::string(65535, 'u'), s));
+    EXPECT_FALSE(SetMqttUser(std::string(65536, 'u'), s));
+}
+
+// With the prefix "p", "p/ID/availability" is 65535 bytes: the discovery topics are longer.
+const std::string LongIdText(65535 - std::string("p//availability").size(), 'i');
+const char* const LongId = LongIdText.c_str();
 
 struct CheckCase {
     const char* name;
@@ -198,10 +228,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "--mqtt-password-file needs --mqtt-user"},
         CheckCase{"bad_url",
                   {{"--mqtt", "http://h"}},
-                  "--mqtt 'http://h' is no broker URL: give mqtt://host or mqtt://host:port"},
+                  "--mqtt 'http://h' is no broker URL: give mqtt://host[:port] or mqtts://host[:port]"},
         CheckCase{"bad_url_with_an_escape",
                   {{"--mqtt", "mqtt://h\x1b[2J"}},
                   "--mqtt 'mqtt://h\\x1B[2J': 'h\\x1B[2J' is no host name"},
-        CheckCase{"user_without_password", {{"--mqtt", "mqtt://h"}, {"--mqtt-user", "meter"}}, ""}),
+        CheckCase{"user_without_password", {{"--mqtt", "mqtt://h"}, {"--mqtt-user", "meter"}}, ""},
+        CheckCase{"topics_too_long",
+                  {{"--mqtt", "mqtt://h"}, {"--mqtt-prefix", "p"}, {"--mqtt-id", LongId}},
+                  "--mqtt-prefix and --mqtt-id make topics longer than MQTT's 65535 bytes"}),
     [](const auto& row) { return std::string(row.param.name); });
 } // namespace

@@ -12,19 +12,26 @@ namespace {
 constexpr milliseconds Within{15000};
 constexpr uint8_t Connect = 1;
 constexpr uint8_t Publish = 3;
+constexpr uint8_t Subscribe = 8;
 constexpr uint8_t Disconnect = 14;
 const std::string StateTopic = "vevozi/bench1/state";
+const std::string ProbeTopic = "vevozi/bench1/owner/probe";
 
-// Answers the connection and acknowledges every message up to the next reading, which it
-// returns unacknowledged.
+// Answers the connection as a broker with no owner marker does (the probe comes back at once)
+// and acknowledges every message up to the next reading, which it returns unacknowledged.
 std::optional<MqttPacket> NextReading(ScriptedBroker& broker)
 {
+    uint16_t delivered = 0;
     while (const std::optional<MqttPacket> packet = broker.Read(Within)) {
+        if (packet->type == Subscribe)
+            broker.SubAck(packet->SubscribeId());
         if (packet->type != Publish)
             continue;
         if (packet->Topic() == StateTopic)
             return packet;
         broker.PubAck(packet->PacketId());
+        if (packet->Topic() == ProbeTopic)
+            broker.Deliver(ProbeTopic, packet->Payload(), ++delivered);
     }
     return std::nullopt;
 }
@@ -69,7 +76,8 @@ TEST(PublisherConnectionLost, SendsTheReadingOnItsWayAgainOnceBeforeTheNext)
     EXPECT_EQ(readings, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(duplicates, (std::vector<bool>{true, false}));
 
-    // A clean stop from here: "offline", the goodbye, and no reading sent a third time.
+    // A clean stop from here: "offline", the owner marker cleared, the goodbye, and no reading
+    // sent a third time.
     std::thread stopper([&] { publisher.Stop(Within); });
     std::vector<std::string> after;
     std::optional<MqttPacket> packet;
@@ -81,7 +89,7 @@ TEST(PublisherConnectionLost, SendsTheReadingOnItsWayAgainOnceBeforeTheNext)
     }
     stopper.join();
     EXPECT_TRUE(packet) << "no goodbye";
-    EXPECT_EQ(after, (std::vector<std::string>{"vevozi/bench1/availability offline"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"vevozi/bench1/availability offline", "vevozi/bench1/owner "}));
     EXPECT_EQ(publisher.Counts().published, 2u);
     EXPECT_EQ(publisher.Counts().queued, 0u);
 }

@@ -10,7 +10,7 @@ std::vector<std::string> DeliverAll(ReadingQueue& queue)
 {
     std::vector<std::string> delivered;
     while (const auto next = queue.TakeNext()) {
-        delivered.push_back(*next);
+        delivered.push_back(next->payload);
         queue.Acknowledge();
     }
     return delivered;
@@ -35,7 +35,7 @@ TEST_P(QueueOverflow, DropsTheOldestNotOutForDelivery)
     ReadingQueue queue(c.capacity);
     queue.Push("1");
     if (c.oneOut) {
-        ASSERT_EQ(queue.TakeNext(), "1");
+        ASSERT_EQ(queue.TakeNext()->payload, "1");
     }
     for (const char* p : {"2", "3", "4", "5", "6"})
         queue.Push(p);
@@ -71,11 +71,11 @@ TEST(ReadingQueue, HandsOutOneAtATimeUntilAcknowledged)
     ReadingQueue queue(10);
     queue.Push("a");
     queue.Push("b");
-    EXPECT_EQ(queue.TakeNext(), "a");
+    EXPECT_EQ(queue.TakeNext()->payload, "a");
     EXPECT_EQ(queue.TakeNext(), std::nullopt) << "a second one while the first is out";
     EXPECT_EQ(queue.Size(), 2u) << "the one out still counts as queued";
     queue.Acknowledge();
-    EXPECT_EQ(queue.TakeNext(), "b");
+    EXPECT_EQ(queue.TakeNext()->payload, "b");
     queue.Acknowledge();
     EXPECT_TRUE(queue.Empty());
     EXPECT_EQ(queue.Delivered(), 2u);
@@ -86,10 +86,10 @@ TEST(ReadingQueue, OneThatCannotBeSentIsDroppedAndTheNextFollows)
     ReadingQueue queue(10);
     queue.Push("a");
     queue.Push("b");
-    ASSERT_EQ(queue.TakeNext(), "a");
+    ASSERT_EQ(queue.TakeNext()->payload, "a");
     queue.GiveUp();
     EXPECT_EQ(queue.Dropped(), 1u);
-    EXPECT_EQ(queue.TakeNext(), "b");
+    EXPECT_EQ(queue.TakeNext()->payload, "b");
 }
 
 TEST(ReconnectBackoff, DoublesUpToTheLongestAndStartsOverWhenConnected)

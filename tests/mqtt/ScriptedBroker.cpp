@@ -8,7 +8,10 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr uint8_t ConnAckType = 2;
+constexpr uint8_t PublishType = 3;
 constexpr uint8_t PubAckType = 4;
+constexpr uint8_t SubAckType = 9;
+constexpr uint8_t QosOneFlags = 0x02;
 constexpr uint8_t MoreLengthBytes = 0x80;
 
 int MillisecondsLeft(Clock::time_point deadline)
@@ -42,6 +45,11 @@ uint16_t MqttPacket::PacketId() const
 std::string MqttPacket::Payload() const
 {
     return std::string(body.begin() + 4 + Word(body, 0), body.end());
+}
+
+uint16_t MqttPacket::SubscribeId() const
+{
+    return Word(body, 0);
 }
 
 ScriptedBroker::ScriptedBroker()
@@ -114,4 +122,29 @@ void ScriptedBroker::ConnAck(bool sessionPresent)
 void ScriptedBroker::PubAck(uint16_t packetId)
 {
     Send({PubAckType << 4, 2, static_cast<uint8_t>(packetId >> 8), static_cast<uint8_t>(packetId & 0xFF)});
+}
+
+void ScriptedBroker::SubAck(uint16_t packetId)
+{
+    Send({SubAckType << 4, 3, static_cast<uint8_t>(packetId >> 8), static_cast<uint8_t>(packetId & 0xFF), 1});
+}
+
+void ScriptedBroker::Deliver(const std::string& topic, const std::string& payload, uint16_t packetId)
+{
+    const std::size_t length = 2 + topic.size() + 2 + payload.size();
+    std::vector<uint8_t> bytes{PublishType << 4 | QosOneFlags};
+    for (std::size_t rest = length;;) {   // the remaining length, seven bits a byte
+        const uint8_t low = static_cast<uint8_t>(rest & 0x7F);
+        rest >>= 7;
+        bytes.push_back(rest > 0 ? static_cast<uint8_t>(low | MoreLengthBytes) : low);
+        if (rest == 0)
+            break;
+    }
+    bytes.push_back(static_cast<uint8_t>(topic.size() >> 8));
+    bytes.push_back(static_cast<uint8_t>(topic.size() & 0xFF));
+    bytes.insert(bytes.end(), topic.begin(), topic.end());
+    bytes.push_back(static_cast<uint8_t>(packetId >> 8));
+    bytes.push_back(static_cast<uint8_t>(packetId & 0xFF));
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    Send(bytes);
 }

@@ -20,6 +20,8 @@ struct MqttPacket {
     std::string Topic() const;
     uint16_t PacketId() const;
     std::string Payload() const;
+    // SUBSCRIBE: its packet id.
+    uint16_t SubscribeId() const;
 };
 
 class ScriptedBroker {
@@ -34,6 +36,10 @@ public:
     std::optional<MqttPacket> Read(std::chrono::milliseconds within);
     void ConnAck(bool sessionPresent);
     void PubAck(uint16_t packetId);
+    // SUBACK granting QoS 1 to the SUBSCRIBE `packetId`.
+    void SubAck(uint16_t packetId);
+    // A PUBLISH at QoS 1 to the client, as a subscription delivers it.
+    void Deliver(const std::string& topic, const std::string& payload, uint16_t packetId);
     // Drops the connection without a word, as a broker that dies does.
     void Drop() { connection_.Reset(); }
 

@@ -1,14 +1,12 @@
 #include "tests/mqtt/TestBroker.h"
 
+#include "tests/support/ReservedPort.h"
 #include "tests/support/WaitUntil.h"
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
-#include <netinet/in.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <vector>
 
 namespace {
@@ -18,23 +16,6 @@ constexpr std::chrono::milliseconds StartWithin{10000};
 // A broker saves its sessions and ends at once on SIGTERM; a hung one is killed after this.
 constexpr std::chrono::milliseconds StopWithin{10000};
 
-// A socket bound to a free loopback port that the kernel chose, shareable by the broker.
-UniqueFd ReservePort(uint16_t& port)
-{
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const int reuse = 1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
-        ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return UniqueFd();
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 // A file the broker's (or its tool's) early output is appended to.
 UniqueFd AppendTo(const std::string& path)
 {
@@ -42,7 +23,7 @@ UniqueFd AppendTo(const std::string& path)
 }
 } // namespace
 
-TestBroker::TestBroker(BrokerUser user) : user_(std::move(user)) {}
+TestBroker::TestBroker(BrokerUser user, std::optional<BrokerTls> tls) : user_(std::move(user)), tls_(std::move(tls)) {}
 
 TestBroker::~TestBroker()
 {
@@ -52,6 +33,11 @@ TestBroker::~TestBroker()
 std::string TestBroker::Url() const
 {
     return "mqtt://127.0.0.1:" + std::to_string(port_);
+}
+
+std::string TestBroker::TlsUrl() const
+{
+    return "mqtts://127.0.0.1:" + std::to_string(tlsPort_);
 }
 
 std::string TestBroker::LogFile() const
@@ -80,9 +66,11 @@ bool TestBroker::Start()
     if (Running())
         return true;
     if (!reservation_.Valid())
-        reservation_ = ReservePort(port_);
+        reservation_ = ReserveLoopbackPort(port_);
+    if (tls_ && !tlsReservation_.Valid())
+        tlsReservation_ = ReserveLoopbackPort(tlsPort_);
     const std::size_t logFrom = LogSize();
-    if (reservation_.Valid() && WriteConfig() && Spawn() && WaitUntilRunning(logFrom))
+    if (reservation_.Valid() && (!tls_ || tlsReservation_.Valid()) && WriteConfig() && Spawn() && WaitUntilRunning(logFrom))
         return true;
     Stop();
     return false;
@@ -91,8 +79,15 @@ bool TestBroker::Start()
 bool TestBroker::WriteConfig()
 {
     std::ofstream config(directory_ / "broker.conf");
-    config << "listener " << port_ << " 127.0.0.1\n"
-           << "persistence true\n"
+    config << "per_listener_settings false\n"
+           << "listener " << port_ << " 127.0.0.1\n";
+    if (tls_)
+        config << "listener " << tlsPort_ << " 127.0.0.1\n"
+               << "cafile " << tls_->caFile << "\n"
+               << "certfile " << tls_->certFile << "\n"
+               << "keyfile " << tls_->keyFile << "\n"
+               << "require_certificate " << (tls_->requireClientCertificate ? "true" : "false") << "\n";
+    config << "persistence true\n"
            << "persistence_location " << directory_.Path() << "/\n"
            << "max_queued_messages 0\n"          // no limit: every reading for an absent subscriber is kept
            << "log_dest file " << directory_ / "broker.log" << "\n"
@@ -131,10 +126,23 @@ bool TestBroker::WaitUntilRunning(std::size_t logFrom)
     return running && process_->Running();
 }
 
+void TestBroker::Pause() const
+{
+    if (process_)
+        process_->Signal(SIGSTOP);
+}
+
+void TestBroker::Resume() const
+{
+    if (process_)
+        process_->Signal(SIGCONT);
+}
+
 void TestBroker::Stop()
 {
     if (!process_)
         return;
+    process_->Signal(SIGCONT);   // a paused broker takes its SIGTERM only once it runs again
     process_->Signal(SIGTERM);
     process_->Finish(StopWithin);
     process_.reset();

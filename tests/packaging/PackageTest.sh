@@ -38,13 +38,43 @@ modes()
 }
 stripped() { ! file "$tmp/root/usr/bin/"* | grep "not stripped"; }
 
-# apt resolves the package's dependencies against this machine and would install it.
+# apt resolves the package's dependencies against this machine and would install it, also
+# over a vevozi that is installed already (a reinstall), as on a machine that has it.
+# apt_would_install [DPKG_STATUS_FILE]
 apt_would_install()
 {
-  local out
-  out=$(apt-get install --simulate --no-install-recommends "$deb" 2>&1) && grep -q '^Inst vevozi ' <<<"$out" ||
-    { echo "$out"; return 1; }
+  local out status=()
+  [ $# -eq 1 ] && status=(-o "Dir::State::status=$1")
+  out=$(apt-get install --simulate --reinstall --no-install-recommends "${status[@]}" "$deb" 2>&1) &&
+    grep -q '^Inst vevozi ' <<<"$out" || { echo "$out"; return 1; }
 }
+
+# This machine's package status as if this very package were installed.
+status_with_vevozi()
+{
+  cp /var/lib/dpkg/status "$tmp/status"
+  { echo; dpkg-deb -f "$deb" | sed '/^Package:/a Status: install ok installed'; } >>"$tmp/status"
+  echo "$tmp/status"
+}
+
+# Debian's own package checker finds no error.
+lintian_clean() { lintian --fail-on error --tag-display-limit 0 "$deb"; }
+
+# The postinst's systemd-sysusers makes the service's user, in dialout, without a login: run on
+# a copy of this machine's user and group files.
+service_user_made()
+{
+  local root=$tmp/sysroot
+  mkdir -p "$root/etc"
+  cp /etc/passwd /etc/group "$root/etc/"
+  grep -q '^dialout:' "$root/etc/group" || echo 'dialout:x:20:' >>"$root/etc/group"
+  sed -i -e '/^vevozi:/d' "$root/etc/passwd" "$root/etc/group"
+  systemd-sysusers --root="$root" "$tmp/root/usr/lib/sysusers.d/vevozi.conf" &&
+    grep -qE '^vevozi:x:[0-9]+:[0-9]+:[^:]*:/nonexistent:/usr/sbin/nologin$' "$root/etc/passwd" &&
+    grep -qE '^dialout:x:[0-9]+:(.*,)?vevozi(,|$)' "$root/etc/group" ||
+    { grep -e vevozi -e dialout "$root/etc/passwd" "$root/etc/group"; return 1; }
+}
+postinst_runs_sysusers() { dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./postinst | grep -qx '    systemd-sysusers vevozi.conf'; }
 
 check "scripts/package.sh builds vevozi_${version}_amd64.deb" \
   env VEVOZI_BUILD_DIR="$build" bash "$source_dir/scripts/package.sh" "$tmp"
@@ -68,4 +98,8 @@ check "dpkg-deb unpacks it" dpkg-deb -x "$deb" "$tmp/root"
 check "programs stripped" stripped
 check_installed_tree "$tmp/root/usr" "$version" "$here/installed-files.txt"
 check "apt would install it" apt_would_install
+check "apt would install it over an installed vevozi" apt_would_install "$(status_with_vevozi)"
+check "lintian finds no error" lintian_clean
+check "postinst makes the service's user" postinst_runs_sysusers
+check "the service's user: in dialout, no login" service_user_made
 finish

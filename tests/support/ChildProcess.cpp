@@ -1,5 +1,6 @@
 #include "tests/support/ChildProcess.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -50,6 +51,14 @@ bool CapturePipe(UniqueFd& ours, UniqueFd& childs)
     return true;
 }
 
+// In the child, after the fork: `target` becomes `fd`, or is closed.
+bool Place(int fd, int target)
+{
+    if (fd == ChildOutput::Closed)
+        return ::close(target) == 0 || errno == EBADF;
+    return ::dup2(fd, target) >= 0;
+}
+
 int Milliseconds(Clock::duration d)
 {
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(d).count());
@@ -78,7 +87,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(errFd, STDERR_FILENO) < 0 ||
+        if (!Place(outFd, STDOUT_FILENO) || !Place(errFd, STDERR_FILENO) ||
             ::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent)
             ::_exit(ExecFailed);
         ::execve(argp[0], argp.data(), envp.data());

@@ -19,9 +19,11 @@ struct ProcessResult {
     std::string err;
 };
 
-// Where the child's standard output and error go: captured here, or to this descriptor.
+// Where the child's standard output and error go: captured here, to this descriptor, or
+// nowhere: closed, as `>&-` starts a program.
 struct ChildOutput {
     static constexpr int Captured = -1;
+    static constexpr int Closed = -2;
     int out = Captured;
     int err = Captured;
 };

@@ -17,7 +17,8 @@ class SimulatorFixture : public ::testing::Test {
 protected:
     static constexpr uint8_t Port = 5;
 
-    // Options as ModuleSimulator takes them; an empty link path is replaced by one in the
+    // Options as ModuleSimulator takes them (SimulatorOptions::addresses for a bus of several
+    // modules, each reached by sim.At(address)); an empty link path is replaced by one in the
     // test's folder.
     explicit SimulatorFixture(SimulatorOptions options = {});
 

@@ -5,10 +5,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
+
+// The parts one after the other, as one frame.
+Bytes Join(std::initializer_list<Bytes> parts);
 
 class HostLine {
 public:

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace std::chrono;
 
 namespace {
@@ -40,5 +43,27 @@ TEST(MeterModel, SetEnergyStartsCountingFromTheNewValue)
     const uint32_t afterHalfHour = meter.EnergyWh(Start + hours(2) + minutes(30));
     EXPECT_GT(afterHalfHour, 350u);
     EXPECT_LT(afterHalfHour, 600u);
+}
+TEST(MeterModel, EachAddressHasItsOwnLoadAndEnergyAndAddressOneTheDefault)
+{
+    const MeterProfile first = ProfileForAddress(1);
+    EXPECT_EQ(first.loadFactor, MeterProfile{}.loadFactor);
+    EXPECT_EQ(first.driftShiftS, 0.0);
+    EXPECT_EQ(first.startEnergyWh, 0u);
+    EXPECT_EQ(ProfileForAddress(247).startEnergyWh, 24600000u);
+
+    std::vector<double> loads;
+    for (unsigned address = 1; address <= 247; ++address) {
+        MeterModel meter(Start, ProfileForAddress(static_cast<uint8_t>(address)));
+        for (int s = 0; s < 600; s += 13) {
+            const MeasurementValues v = meter.Read(Start + seconds(s));
+            EXPECT_LT(v.power, 23000u) << "address " << address << " reaches the 2300 W alarm at " << s << " s";
+            EXPECT_GT(v.current, 1500u) << "address " << address;
+        }
+        loads.push_back(ProfileForAddress(static_cast<uint8_t>(address)).loadFactor);
+    }
+    // The first 131 addresses measure 131 different loads.
+    std::sort(loads.begin(), loads.begin() + 131);
+    EXPECT_EQ(std::adjacent_find(loads.begin(), loads.begin() + 131), loads.begin() + 131);
 }
 } // namespace

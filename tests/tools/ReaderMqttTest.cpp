@@ -3,6 +3,7 @@
 #include "tests/mqtt/BrokerSubscriber.h"
 #include "tests/mqtt/ScriptedBroker.h"
 #include "tests/mqtt/TestBroker.h"
+#include "tests/mqtt/TestCertificates.h"
 #include "tests/tools/ReaderOutput.h"
 #include "tests/support/TempDirectory.h"
 #include "mqtt/ClientId.h"
@@ -17,6 +18,7 @@ using namespace reader_test;
 
 namespace {
 constexpr milliseconds Within{20000};
+constexpr int ExitUndelivered = 3;
 const std::string StateTopic = "vevozi/bench1/state";
 const std::string AvailabilityTopic = "vevozi/bench1/availability";
 
@@ -75,7 +77,7 @@ TEST_F(ReaderToBroker, PublishesEachReadingAsItsJsonInFixedUnits)
     EXPECT_NE(run.err.find("vevozi-read: connected to the MQTT broker " + broker.Url() + " as bench1\n"),
               std::string::npos) << run.err;
     const std::string summary = SummaryOf(run.err);
-    EXPECT_EQ(summary.substr(summary.rfind(", 3 published")), ", 3 published, 0 queued, 0 dropped") << run.err;
+    EXPECT_EQ(summary.substr(summary.rfind(", 3 published")), ", 3 published, 0 dropped") << run.err;
 }
 
 TEST_F(ReaderToBroker, PublishesAFailedReadAsItsError)
@@ -112,6 +114,27 @@ TEST_F(ReaderToBroker, KilledReaderIsMarkedOfflineByTheBroker)
     EXPECT_EQ(later.Payloads(AvailabilityTopic), (std::vector<std::string>{"offline"})) << "retained";
 }
 
+TEST_F(ReaderToBroker, StoppedWhileTheBrokerStallsIsLeftOffline)
+{
+    BrokerSubscriber dashboard("dashboard", false);
+    ASSERT_TRUE(dashboard.Connect(broker.Port(), {AvailabilityTopic, StateTopic}));
+    ChildProcess reader(ReaderArgs({"--mqtt-id", "bench1", "--interval", "100"}));
+    ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, 2), Within)) << reader.Finish(Within).err;
+    broker.Pause();
+    // The reads go on; one reading is out for delivery and never acknowledged.
+    ASSERT_TRUE(reader.WaitForOutputCount("\n", LineCount(reader.OutputSoFar()) + 3, Within));
+    reader.Signal(SIGTERM);
+    const ProcessResult run = reader.Finish(Within);
+    broker.Resume();
+    EXPECT_EQ(run.exitCode, ExitUndelivered) << run.err;
+
+    ASSERT_TRUE(dashboard.WaitUntil(Holds(AvailabilityTopic, "offline"), Within)) << run.err << broker.Log();
+    BrokerSubscriber later("later", false);
+    ASSERT_TRUE(later.Connect(broker.Port(), {AvailabilityTopic}));
+    ASSERT_TRUE(later.WaitUntil(CountOn(AvailabilityTopic, 1), Within));
+    EXPECT_EQ(later.Payloads(AvailabilityTopic), (std::vector<std::string>{"offline"})) << "retained";
+}
+
 TEST_F(ReaderToBroker, DeliversEveryReadingOnceAndInOrderThroughABrokerRestart)
 {
     BrokerSubscriber dashboard("dashboard", true);
@@ -139,7 +162,7 @@ TEST_F(ReaderToBroker, DeliversEveryReadingOnceAndInOrderThroughABrokerRestart)
               std::string::npos) << run.err;
     const std::string summary = SummaryOf(run.err);
     EXPECT_EQ(summary.substr(summary.rfind(", " + std::to_string(printed.size()) + " published")),
-              ", " + std::to_string(printed.size()) + " published, 0 queued, 0 dropped") << run.err;
+              ", " + std::to_string(printed.size()) + " published, 0 dropped") << run.err;
 }
 
 TEST_F(ReaderToBroker, AFullQueueDropsTheOldestAndTheSummaryCountsThem)
@@ -147,12 +170,12 @@ TEST_F(ReaderToBroker, AFullQueueDropsTheOldestAndTheSummaryCountsThem)
     broker.Stop();
     const ProcessResult run = RunTool(
         ReaderArgs({"--mqtt-id", "bench1", "--count", "8", "--interval", "50", "--mqtt-queue", "3"}), {}, RunWithin);
-    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    EXPECT_EQ(run.exitCode, ExitUndelivered) << run.err;
     EXPECT_EQ(LinesOf(run.out).size(), 8u) << "the reading went on without the broker";
     EXPECT_NE(run.err.find("vevozi-read: cannot reach the MQTT broker " + broker.Url() + ": Connection refused"),
               std::string::npos) << run.err;
     const std::string summary = SummaryOf(run.err);
-    EXPECT_EQ(summary.substr(summary.rfind(", 0 published")), ", 0 published, 3 queued, 5 dropped") << run.err;
+    EXPECT_EQ(summary.substr(summary.rfind(", 0 published")), ", 0 published, 8 dropped") << run.err;
 }
 
 TEST_F(ReaderToBroker, KeepsItsSlotsWhileTheBrokerHangs)
@@ -164,10 +187,11 @@ TEST_F(ReaderToBroker, KeepsItsSlotsWhileTheBrokerHangs)
         RunTool({Reader, "--device", sim.DevicePath(), "--json", "--count", "10", "--interval", "100", "--mqtt",
                  "mqtt://127.0.0.1:" + std::to_string(silent.Port())},
                 {}, RunWithin);
-    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    EXPECT_EQ(run.exitCode, ExitUndelivered) << run.err;
     EXPECT_EQ(LinesOf(run.out).size(), 10u);
     const std::string summary = SummaryOf(run.err);
-    EXPECT_EQ(summary.substr(summary.rfind(", 0 published")), ", 0 published, 10 queued, 0 dropped") << run.err;
+    EXPECT_EQ(summary.substr(summary.rfind(", 0 published")), ", 0 published, 10 dropped") << run.err;
+    EXPECT_NE(run.err.find("vevozi-read: 10 readings never reached the MQTT broker"), std::string::npos) << run.err;
 }
 
 TEST_F(ReaderToBroker, TakesPrefixNoDiscoveryAndTheIdOfItsDevice)
@@ -182,7 +206,8 @@ TEST_F(ReaderToBroker, TakesPrefixNoDiscoveryAndTheIdOfItsDevice)
     ASSERT_TRUE(dashboard.WaitUntil(Holds(availability, "offline"), Within)) << id;
     std::vector<std::string> topics;
     for (const ReceivedMessage& m : dashboard.Received())
-        topics.push_back(m.topic);
+        if (m.topic.find("/owner") == std::string::npos)   // the id's marker (IdClaim.h)
+            topics.push_back(m.topic);
     EXPECT_EQ(topics, (std::vector<std::string>{availability, "site/energy/" + id + "/state", availability}))
         << "no discovery configs";
 }
@@ -209,6 +234,94 @@ TEST(ReaderToLockedBroker, LogsInWithThePasswordFromItsFile)
     EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
     ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, 1), Within));
     EXPECT_EQ(dashboard.Payloads(StateTopic), LinesOf(run.out));
+}
+
+TEST(ReaderToLockedBroker, AOneShotReadWhoseLoginIsRefusedFails)
+{
+    TestBroker broker(BrokerUser{"meter", "right horse"});
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    ModuleSimulator sim;
+    sim.SetScriptedReadings(ScriptedValues());
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    TempDirectory dir;
+    const std::string passwordFile = dir / "password";
+    std::ofstream(passwordFile) << "wrong\n";
+    ASSERT_EQ(::chmod(passwordFile.c_str(), 0600), 0);
+
+    const ProcessResult run =
+        RunTool({Reader, "--device", sim.DevicePath(), "--json", "--mqtt", broker.Url(), "--mqtt-id", "bench1",
+                 "--mqtt-user", "meter", "--mqtt-password-file", passwordFile},
+                {}, RunWithin);
+    EXPECT_EQ(run.exitCode, ExitUndelivered) << run.err;
+    EXPECT_EQ(LinesOf(run.out).size(), 1u) << "the reading itself is there";
+    EXPECT_NE(run.err.find("refused the connection: Connection Refused: not authorised."), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("vevozi-read: 1 reading never reached the MQTT broker " + broker.Url() + " and is dropped"),
+              std::string::npos) << run.err;
+}
+
+TEST_F(ReaderToBroker, ASecondReaderUnderTheSameIdSaysSoAndPublishesNothing)
+{
+    BrokerSubscriber dashboard("dashboard", false);
+    ASSERT_TRUE(dashboard.Connect(broker.Port(), {StateTopic}));
+    ChildProcess first(ReaderArgs({"--mqtt-id", "bench1", "--interval", "100"}));
+    ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, 1), Within)) << first.Finish(Within).err;
+
+    ModuleSimulator otherModule;
+    otherModule.SetScriptedReadings(ScriptedValues());
+    ASSERT_TRUE(otherModule.Start()) << otherModule.Error();
+    const std::vector<std::string> second{Reader, "--device", otherModule.DevicePath(), "--json", "--mqtt",
+                                          broker.Url(), "--mqtt-id", "bench1"};
+    std::vector<std::string> repeating = second;
+    repeating.insert(repeating.end(), {"--count", "50", "--interval", "100"});
+    const ProcessResult run2 = RunTool(repeating, {}, Within);
+    EXPECT_EQ(run2.exitCode, ExitUndelivered) << run2.err;
+    EXPECT_NE(run2.err.find("vevozi-read: the MQTT id bench1 is in use by another reader ("), std::string::npos)
+        << run2.err;
+    EXPECT_LT(LinesOf(run2.out).size(), 50u) << "the run ends";
+    EXPECT_NE(SummaryOf(run2.err).find(", 0 published, "), std::string::npos) << run2.err;
+    // A one-shot read finds it out within the time it gives the broker at its end.
+    const ProcessResult once = RunTool(second, {}, Within);
+    EXPECT_EQ(once.exitCode, ExitUndelivered) << once.err;
+    EXPECT_NE(once.err.find("vevozi-read: the MQTT id bench1 is in use by another reader ("), std::string::npos)
+        << once.err;
+
+    const std::size_t before = dashboard.Payloads(StateTopic).size();
+    ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, before + 3), Within)) << "the first one goes on";
+    first.Signal(SIGTERM);
+    const ProcessResult run = first.Finish(Within);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    EXPECT_EQ(dashboard.PayloadsBeforeMarker(StateTopic, Within), LinesOf(run.out))
+        << "only the first one's readings, each once, in order";
+}
+
+TEST(ReaderOverTls, PublishesToABrokerItsCaVouchesForAndRefusesOneItCannotCheck)
+{
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.Made()) << certificates.Log();
+    const CertifiedKey server = certificates.Sign("broker", {"DNS:localhost", "IP:127.0.0.1"});
+    TestBroker broker(BrokerUser{}, BrokerTls{certificates.CaFile(), server.certFile, server.keyFile});
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    ModuleSimulator sim;
+    sim.SetScriptedReadings(ScriptedValues());
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    BrokerSubscriber dashboard("dashboard", false);
+    ASSERT_TRUE(dashboard.Connect(broker.Port(), {StateTopic}));
+    const std::vector<std::string> args{Reader, "--device", sim.DevicePath(), "--json", "--mqtt", broker.TlsUrl(),
+                                        "--mqtt-id", "bench1"};
+
+    std::vector<std::string> untrusting = args;
+    const ProcessResult refused = RunTool(untrusting, {}, RunWithin);
+    EXPECT_EQ(refused.exitCode, ExitUndelivered) << refused.err;
+    EXPECT_NE(refused.err.find("vevozi-read: cannot reach the MQTT broker " + broker.TlsUrl() +
+                               ": the TLS handshake failed (certificate verify failed)"),
+              std::string::npos) << refused.err;
+
+    std::vector<std::string> trusting = args;
+    trusting.insert(trusting.end(), {"--mqtt-cafile", certificates.CaFile()});
+    const ProcessResult run = RunTool(trusting, {}, RunWithin);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    EXPECT_EQ(dashboard.PayloadsBeforeMarker(StateTopic, Within), LinesOf(run.out)) << "the trusting run's reading only";
 }
 
 struct RefusedCase {
@@ -251,6 +364,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "vevozi-read: 'a/b' is no value for --mqtt-id"},
         RefusedCase{"queue_of_none", {"--mqtt", "mqtt://h", "--mqtt-queue", "0"}, ExitUsage,
                     "vevozi-read: '0' is no value for --mqtt-queue"},
+        RefusedCase{"prefix_with_a_wildcard", {"--mqtt", "mqtt://h", "--mqtt-prefix", "site/+"}, ExitUsage,
+                    "vevozi-read: 'site/+' is no value for --mqtt-prefix"},
+        RefusedCase{"prefix_not_utf8", {"--mqtt", "mqtt://h", "--mqtt-prefix", "site\xff"}, ExitUsage,
+                    "vevozi-read: 'site\\xFF' is no value for --mqtt-prefix"},
+        RefusedCase{"user_not_utf8", {"--mqtt", "mqtt://h", "--mqtt-user", "m\xe9ter"}, ExitUsage,
+                    "vevozi-read: 'm\\xE9ter' is no value for --mqtt-user"},
+        RefusedCase{"prefix_too_long", {"--mqtt", "mqtt://h", "--mqtt-prefix", std::string(65536, 'p')}, ExitUsage,
+                    "vevozi-read: 'ppp"},
+        RefusedCase{"topics_too_long",
+                    {"--mqtt", "mqtt://h", "--mqtt-prefix", "p", "--mqtt-id", std::string(65530, 'i')}, ExitUsage,
+                    "vevozi-read: --mqtt-prefix and --mqtt-id make topics longer than MQTT's 65535 bytes"},
+        RefusedCase{"ca_file_for_plain_mqtt", {"--mqtt", "mqtt://h", "--mqtt-cafile", "READABLE"}, ExitUsage,
+                    "vevozi-read: --mqtt-cafile, --mqtt-cert and --mqtt-key need an mqtts:// broker"},
+        RefusedCase{"cert_without_key", {"--mqtt", "mqtts://h", "--mqtt-cert", "READABLE"}, ExitUsage,
+                    "vevozi-read: --mqtt-cert and --mqtt-key go together"},
+        RefusedCase{"ca_file_missing", {"--mqtt", "mqtts://h", "--mqtt-cafile", "/nonexistent/ca.crt"}, ExitFailed,
+                    "vevozi-read: --mqtt-cafile /nonexistent/ca.crt: No such file or directory"},
         RefusedCase{"password_file_everyone_reads",
                     {"--mqtt", "mqtt://h", "--mqtt-user", "meter", "--mqtt-password-file", "READABLE"}, ExitFailed,
                     "vevozi-read: password file "}),

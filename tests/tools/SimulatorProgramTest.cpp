@@ -53,6 +53,34 @@ INSTANTIATE_TEST_SUITE_P(StopSignals, SimulatorProgram, ::testing::Values(SIGINT
                              }
                          });
 
+TEST(SimulatorProgramBus, PlaysAModuleAtEachListedAddressAndFaultsOneOfThem)
+{
+    TempDirectory dir;
+    const std::string link = dir / "COM1";
+    ChildProcess sim({Simulator, "--link", link, "--address", "3,7", "--fault", "silent", "--fault-address", "7"});
+    ASSERT_TRUE(sim.WaitForOutput("Ctrl-C stops", RunWithin));
+
+    HostLine host(link);
+    EXPECT_EQ(host.Exchange({0x03, 0x04, 0x00, 0x00, 0x00, 0x0A, 0x71, 0xEF}).size(), 25u);
+    EXPECT_TRUE(host.Exchange({0x07, 0x04, 0x00, 0x00, 0x00, 0x0A, 0x70, 0x6B}, milliseconds(300)).empty());
+    // Set Parameters to module 3 with module 7's address: refused with exception 3.
+    EXPECT_EQ(host.Exchange({0x03, 0x10, 0x00, 0x00, 0x00, 0x04, 0x08, 0x01, 0x00, 0xFC, 0x08, 0x07, 0x00, 0x03,
+                             0x00, 0x01, 0xCE}),
+              (Bytes{0x03, 0x90, 0x03, 0xAD, 0xC1}));
+
+    sim.Signal(SIGTERM);
+    const ProcessResult run = sim.Finish(RunWithin);
+    EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
+    EXPECT_NE(run.out.find("vevozi-sim: 2 modules on one bus, at addresses 3,7 (at 0xF8 all at once: their "
+                           "replies collide) on /dev/pts/"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("vevozi-sim: the module at address 3 refused address 7, which the module at address 7 "
+                           "has: two modules at one address answer together\n"),
+              std::string::npos)
+        << run.out;
+}
+
 // A link path that is not free for a simulator: it refuses with a message, exit status 1, and
 // leaves whatever is there as it was.
 class SimulatorLinkRefused : public ::testing::Test {

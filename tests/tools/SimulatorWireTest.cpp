@@ -33,14 +33,6 @@ const Bytes ParameterPayload{0x01, 0x00, 0xFC, 0x08, 0x01, 0x00, 0x03, 0x00};
 const Bytes InternalPayload{0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x10, 0x00, 0x05,
                             0x00, 0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0x00, 0x00};
 
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     AtF8AndOwnAddress, SimulatorAnswers,
     ::testing::Values(

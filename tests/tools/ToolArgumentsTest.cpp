@@ -57,6 +57,15 @@ TEST(ArgumentNumber, IsDecimalOrHexadecimalWithinItsRange)
         EXPECT_EQ(ParseArgumentNumber(c.text, c.min, c.max), c.value) << "'" << c.text << "' in " << c.min << ".." << c.max;
 }
 
+TEST(ArgumentNumber, DecimalOnlyRefusesHexadecimal)
+{
+    EXPECT_EQ(ParseDecimalNumber("010", 1, 247), 10u);
+    EXPECT_EQ(ParseDecimalNumber("247", 1, 247), 247u);
+    EXPECT_EQ(ParseDecimalNumber("0x10", 1, 247), std::nullopt);
+    EXPECT_EQ(ParseDecimalNumber("+5", 1, 247), std::nullopt);
+    EXPECT_EQ(ParseDecimalNumber(" 5", 1, 247), std::nullopt);
+}
+
 TEST(ReaderArguments, NumbersAreDecimalWithoutOctal)
 {
     const ParsedReaderArguments parsed = ParseReaderArguments({"--count", "010", "--interval", "08"});
@@ -200,6 +209,19 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"sim", "--fault", "badexception:0"},
                       std::vector<std::string>{"sim", "--fault-count", "2"},
                       std::vector<std::string>{"sim", "--address", "248"},
+                      std::vector<std::string>{"sim", "--address", "0"},
+                      std::vector<std::string>{"sim", "--address", "0x10"},
+                      std::vector<std::string>{"sim", "--address", "5-3"},
+                      std::vector<std::string>{"sim", "--address", "1,,2"},
+                      std::vector<std::string>{"sim", "--address", "1,"},
+                      std::vector<std::string>{"sim", "--address", "1-"},
+                      std::vector<std::string>{"sim", "--address", "1-2-3"},
+                      std::vector<std::string>{"sim", "--address", "1 2"},
+                      std::vector<std::string>{"sim", "--address", "1,1"},
+                      std::vector<std::string>{"sim", "--address", "1-3,2"},
+                      std::vector<std::string>{"sim", "--fault-address", "1"},
+                      std::vector<std::string>{"sim", "--fault", "silent", "--fault-address", "0x01"},
+                      std::vector<std::string>{"sim", "--address", "1,2", "--fault", "silent", "--fault-address", "3"},
                       std::vector<std::string>{"sim", "--alarm", "maybe"},
                       std::vector<std::string>{"sim", "--baud", "0"}));
 
@@ -244,10 +266,51 @@ TEST(SimulatorArguments, LimitsTheFaultAndSetsTheModule)
     EXPECT_EQ(s.options.linkPath, "");
     EXPECT_EQ(s.options.baudRate, 1200);
     EXPECT_TRUE(s.options.paceLine);
-    EXPECT_EQ(s.address, 17);
+    EXPECT_EQ(s.options.addresses, std::vector<uint8_t>{17});
     EXPECT_EQ(s.alarm, AlarmMode::ForcedOn);
     EXPECT_EQ(s.fault.replies, 2u);
     EXPECT_EQ(s.fault.onlyFunction, uint8_t{0x10});
+}
+
+struct AddressListCase {
+    const char* text;
+    std::vector<uint8_t> addresses;
+};
+
+void PrintTo(const AddressListCase& c, std::ostream* os) { *os << c.text; }
+
+class SimulatorAddressList : public ::testing::TestWithParam<AddressListCase> {};
+
+TEST_P(SimulatorAddressList, PutsOneModuleAtEachAddress)
+{
+    const ParsedSimulatorArguments parsed = ParseSimulatorArguments({"--address", GetParam().text});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.settings.options.addresses, GetParam().addresses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SimulatorAddressList,
+                         ::testing::Values(AddressListCase{"5", {5}}, AddressListCase{"010", {10}},
+                                           AddressListCase{"1,3,5-8", {1, 3, 5, 6, 7, 8}},
+                                           AddressListCase{"247,1", {247, 1}},
+                                           AddressListCase{"9-9", {9}}));
+
+TEST(SimulatorArguments, TakesTheWholeBusAndAFaultOnOneModule)
+{
+    const ParsedSimulatorArguments parsed =
+        ParseSimulatorArguments({"--address", "1-247", "--fault", "silent", "--fault-address", "200"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.settings.options.addresses.size(), 247u);
+    EXPECT_EQ(parsed.settings.options.addresses.back(), 247);
+    EXPECT_EQ(parsed.settings.faultAddress, uint8_t{200});
+}
+
+TEST(SimulatorArguments, SayWhatIsWrongWithTheBus)
+{
+    EXPECT_EQ(ParseSimulatorArguments({"--address", "1-3,2"}).error, "--address: address 2 given twice");
+    EXPECT_EQ(ParseSimulatorArguments({"--address", "1,2", "--fault", "short", "--fault-address", "3"}).error,
+              "--fault-address 3 is no address of --address");
+    EXPECT_EQ(ParseSimulatorArguments({"--fault-address", "1"}).error,
+              "--fault-count, --fault-function and --fault-address need a --fault");
 }
 
 TEST(SimulatorArguments, DefaultsToTheTrainingLink)
@@ -257,5 +320,7 @@ TEST(SimulatorArguments, DefaultsToTheTrainingLink)
     EXPECT_EQ(parsed.settings.options.linkPath, "/tmp/vevozi-sim/COM1");
     EXPECT_FALSE(parsed.settings.options.paceLine);
     EXPECT_EQ(parsed.settings.fault.kind, FaultKind::None);
+    EXPECT_EQ(parsed.settings.options.addresses, std::vector<uint8_t>{1}) << "one module, at address 1";
+    EXPECT_EQ(parsed.settings.faultAddress, std::nullopt);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "modbus/CModBusRtu.h"
 #include "modbus/FrameTrace.h"
+#include "platform/StandardDescriptors.h"
 #include "platform/StopSignals.h"
 #include "reader/BusScan.h"
 #include "reader/BusTiming.h"
@@ -26,23 +27,27 @@
 namespace {
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
+constexpr int ExitUndelivered = 3;   // --mqtt given, and not every reading reached the broker
 constexpr const char* ProgramPrefix = "vevozi-read: ";
 constexpr int MaxComPort = 255;
 // Move the roots the device list reads, so that tests can lay out trees of their own.
 constexpr const char* SysRootVariable = "VEVOZI_SYS_ROOT";
 constexpr const char* DevRootVariable = "VEVOZI_DEV_ROOT";
 
+// Readable once a stop was asked for, so that no write to a blocked output holds up the end.
+int stopFd = -1;
+
 // stderr a message at a time, each in one write so that trace and report lines never mix.
 void ToStderr(const std::string& text)
 {
-    static OutputStream err(STDERR_FILENO, "standard error");
+    OutputStream err(STDERR_FILENO, "standard error", stopFd);
     (void)err.Write(text + '\n');
 }
 
 // The whole of a job's output; its exit status when stdout would not take it, else `status`.
 int ToStdout(const std::string& text, int status)
 {
-    OutputStream out(STDOUT_FILENO, "standard output");
+    OutputStream out(STDOUT_FILENO, "standard output", stopFd);
     const SinkResult result = out.Write(text);
     if (result.status == SinkStatus::OutputFailed) {
         ToStderr(ProgramPrefix + result.error);
@@ -132,6 +137,8 @@ int ExitStatus(const RunOutcome& outcome, const RunStatistics& statistics, const
         return ExitFailed;
     case RunEnd::OutputClosed:
         return EXIT_SUCCESS;
+    case RunEnd::Refused:
+        return ExitUndelivered;
     case RunEnd::CountReached:
     case RunEnd::Stopped:
         break;
@@ -173,7 +180,7 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
         return ExitFailed;
     }
 
-    OutputStream out(STDOUT_FILENO, "standard output");
+    OutputStream out(STDOUT_FILENO, "standard output", stopFd);
     StdoutSink stdoutSink(settings.format, out, ModuleColumnsFor(settings.modules));
     const auto wait = [&](ReadingRun::Clock::time_point until) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - ReadingRun::Clock::now());
@@ -191,14 +198,20 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
         ToStderr(ProgramPrefix + outcome.error);
     if (settings.Repeats())
         ToStderr(run.SummaryLine());
-    return ExitStatus(outcome, run.Statistics(), settings);
+    const int status = ExitStatus(outcome, run.Statistics(), settings);
+    // A failed read or output goes first: it says more than the readings that went with it.
+    return status == EXIT_SUCCESS && mqttSink && !mqttSink->DeliveredAll() ? ExitUndelivered : status;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Before anything else, so that every thread inherits the blocked stop signals.
+    // Before anything is opened, so that no port or file becomes stdout or stderr.
+    if (!OpenStandardDescriptors())
+        return ExitFailed;
+    // Before any thread, so that every thread inherits the blocked stop signals.
     StopSignals stopSignals;
+    stopFd = stopSignals.Fd();
     // A closed pipe or a file-size limit shows as a failed write, told apart there.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);

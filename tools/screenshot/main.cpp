@@ -10,6 +10,7 @@
 #include "app/monitor/BusMonitorWindow.h"
 #include "app/trend/TrendWindow.h"
 #include "dialogs/CComSetDlg.h"
+#include "platform/StandardDescriptors.h"
 #include "tools/common/WhenModal.h"
 
 #include <QAction>
@@ -92,6 +93,9 @@ bool Save(const QImage& image, const char* path)
 
 int main(int argc, char** argv)
 {
+    // Before anything is opened, so that no port or file becomes stdout or stderr.
+    if (!OpenStandardDescriptors())
+        return EXIT_FAILURE;
     if (argc < 2 || argc > 4) {
         std::cerr << "usage: vevozi-screenshot OUTPUT.png [SECONDS [BESIDE.png]]\n";
         return 2;

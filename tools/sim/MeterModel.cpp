@@ -24,7 +24,7 @@ struct Drift {
 
 // Around 960 W, so that the power readout crosses its 1000 W precision switch now and then.
 constexpr Drift VoltageV{230.0, 1.5, 37.0, 0.3, 5.3};
-constexpr Drift CurrentA{4.4, 0.8, 53.0, 0.05, 3.1};
+constexpr Drift DefaultCurrentA{4.4, 0.8, 53.0, 0.05, 3.1};
 constexpr Drift PowerFactor{0.95, 0.03, 71.0, 0.005, 7.7};
 constexpr Drift FrequencyHz{50.0, 0.05, 29.0, 0.01, 4.3};
 
@@ -35,6 +35,17 @@ constexpr double PowerCounts = 10.0;         // 0.1 W
 constexpr double FrequencyCounts = 10.0;     // 0.1 Hz
 constexpr double PowerFactorCounts = 100.0;  // 0.01
 
+// The modules on a bus: loads from half to 1.8 times the default, in an order that looks
+// random (53 and 131 have no common factor, so the first 131 addresses all differ), with
+// address 1 at the default; so the power stays below the 2300 W alarm at every address.
+constexpr double LeastLoad = 0.5;
+constexpr unsigned LoadSteps = 131;
+constexpr unsigned LoadStride = 53;
+constexpr unsigned DefaultLoadStep = 50;   // 0.5 + 0.50
+constexpr double LoadPerStep = 0.01;
+constexpr double DriftShiftPerAddressS = 7.0;
+constexpr uint32_t StartEnergyPerAddressWh = 100000;
+
 template <typename Raw>
 Raw Counts(double value, double countsPerUnit)
 {
@@ -42,12 +53,35 @@ Raw Counts(double value, double countsPerUnit)
 }
 } // namespace
 
-MeterModel::MeterModel(Clock::time_point start) : start_(start), accumulatedUntil_(start) {}
+MeterProfile ProfileForAddress(uint8_t address)
+{
+    const unsigned index = address > 0 ? address - 1u : 0u;
+    MeterProfile profile;
+    profile.loadFactor = LeastLoad + ((index * LoadStride + DefaultLoadStep) % LoadSteps) * LoadPerStep;
+    profile.driftShiftS = index * DriftShiftPerAddressS;
+    profile.startEnergyWh = index * StartEnergyPerAddressWh;
+    return profile;
+}
+
+MeterModel::MeterModel(Clock::time_point start, const MeterProfile& profile)
+    : profile_(profile), start_(start), accumulatedUntil_(start), energyWh_(profile.startEnergyWh)
+{
+}
+
+double MeterModel::Seconds(Clock::time_point now) const
+{
+    return std::chrono::duration<double>(now - start_).count() + profile_.driftShiftS;
+}
+
+double MeterModel::CurrentA(Clock::time_point now) const
+{
+    return DefaultCurrentA.At(Seconds(now)) * profile_.loadFactor;
+}
 
 double MeterModel::PowerW(Clock::time_point now) const
 {
-    const double t = std::chrono::duration<double>(now - start_).count();
-    return VoltageV.At(t) * CurrentA.At(t) * PowerFactor.At(t);
+    const double t = Seconds(now);
+    return VoltageV.At(t) * CurrentA(now) * PowerFactor.At(t);
 }
 
 void MeterModel::Accumulate(Clock::time_point now)
@@ -63,10 +97,10 @@ void MeterModel::Accumulate(Clock::time_point now)
 
 MeasurementValues MeterModel::Read(Clock::time_point now)
 {
-    const double t = std::chrono::duration<double>(now - start_).count();
+    const double t = Seconds(now);
     MeasurementValues v;
     v.voltage = Counts<uint16_t>(VoltageV.At(t), VoltageCounts);
-    v.current = Counts<uint32_t>(CurrentA.At(t), CurrentCounts);
+    v.current = Counts<uint32_t>(CurrentA(now), CurrentCounts);
     v.power = Counts<uint32_t>(PowerW(now), PowerCounts);
     v.energy = EnergyWh(now);
     v.frequency = Counts<uint16_t>(FrequencyHz.At(t), FrequencyCounts);

@@ -17,7 +17,8 @@ constexpr unsigned long PacingTimerSlackNs = 1;
 } // namespace
 
 ModuleSimulator::ModuleSimulator(SimulatorOptions options)
-    : options_(std::move(options)), module_(Clock::now())
+    : SimulatorShared(options.addresses, Clock::now()), ModuleAccess(*this, std::nullopt),
+      options_(std::move(options))
 {
 }
 
@@ -36,6 +37,9 @@ bool ModuleSimulator::Start()
         error_ = "baud rate must be positive";
         return false;
     }
+    error_ = AddressListError(options_.addresses);
+    if (!error_.empty())
+        return false;
     if (!wake_.Open()) {
         error_ = "cannot create the wake-up pipe";
         return false;
@@ -50,7 +54,7 @@ bool ModuleSimulator::Start()
     stopRequested_ = false;
     unplugRequested_ = false;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex);
         lineOpen_ = true;
     }
     thread_ = std::thread(&ModuleSimulator::Run, this);
@@ -75,14 +79,14 @@ void ModuleSimulator::Unplug()
     }
     unplugRequested_ = true;
     wake_.Notify();
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex);
     lineClosed_.wait(lock, [this] { return !lineOpen_; });
 }
 
 void ModuleSimulator::CloseLine()
 {
     pty_.Close();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex);
     lineOpen_ = false;
     lineClosed_.notify_all();
 }
@@ -135,23 +139,17 @@ void ModuleSimulator::HandleFrame(const Frame& request, Clock::time_point arrive
 {
     if (!HasValidCrc(request))
         return;
-    LineReply reply;
+    SimulatedBus::Outcome outcome;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!module_.IsAddressedToMe(request))
-            return;
-        log_.Record(request);
-        reply = Reply(request);
+        std::lock_guard<std::mutex> lock(mutex);
+        outcome = bus.Take(request, Clock::now(), options_.baudRate);
     }
-    Transmit(reply, request.size(), arrivedAt);
-}
-
-LineReply ModuleSimulator::Reply(const Frame& request)
-{
-    const Fault fault = faults_.Take(request[1]);
-    if (Refuses(fault))
-        return Spoil(fault, SimulatedModule::Refuse(request, static_cast<uint8_t>(fault.value)));
-    return Spoil(fault, module_.Answer(request, Clock::now()));
+    // Told before the reply goes out, so that whoever has the reply has heard the notice too.
+    if (options_.notice)
+        for (const std::string& notice : outcome.notices)
+            options_.notice(notice);
+    for (const LineReply& transmission : outcome.line)
+        Transmit(transmission, request.size(), arrivedAt);
 }
 
 void ModuleSimulator::Transmit(const LineReply& reply, std::size_t requestBytes,
@@ -207,82 +205,4 @@ void ModuleSimulator::WriteToLine(const uint8_t* bytes, std::size_t count)
             return;  // nobody reads and the line is full, or it is gone: the bytes are lost
         }
     }
-}
-
-void ModuleSimulator::SetFault(const Fault& fault)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    faults_.Set(fault);
-}
-
-void ModuleSimulator::ClearFault()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    faults_.Clear();
-}
-
-void ModuleSimulator::SetAlarmMode(AlarmMode mode)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    module_.SetAlarmMode(mode);
-}
-
-void ModuleSimulator::SetScriptedReadings(const MeasurementValues& values)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    module_.SetScriptedReadings(values);
-}
-
-void ModuleSimulator::ClearScriptedReadings()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    module_.SetScriptedReadings(std::nullopt);
-}
-
-uint16_t ModuleSimulator::HoldingRegister(std::size_t reg) const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return module_.Holding(reg);
-}
-
-void ModuleSimulator::SetHoldingRegister(std::size_t reg, uint16_t value)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    module_.SetHolding(reg, value);
-}
-
-uint16_t ModuleSimulator::InternalRegister(std::size_t reg) const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return module_.Internal(reg);
-}
-
-void ModuleSimulator::SetInternalRegister(std::size_t reg, uint16_t value)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    module_.SetInternal(reg, value);
-}
-
-uint32_t ModuleSimulator::EnergyWh()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return module_.EnergyWh(Clock::now());
-}
-
-void ModuleSimulator::SetEnergyWh(uint32_t wattHours)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    module_.SetEnergyWh(wattHours, Clock::now());
-}
-
-std::vector<Frame> ModuleSimulator::ReceivedRequests() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return log_.Frames();
-}
-
-unsigned ModuleSimulator::RequestCount(uint8_t function) const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return log_.Count(function);
 }

@@ -83,9 +83,10 @@ Frame Echo(const Frame& request, std::size_t bytes)
 }
 } // namespace
 
-SimulatedModule::SimulatedModule(Clock::time_point start)
-    : meter_(start), holding_(DefaultHolding), internal_(DefaultInternal)
+SimulatedModule::SimulatedModule(Clock::time_point start, uint8_t address)
+    : meter_(start, ProfileForAddress(address)), holding_(DefaultHolding), internal_(DefaultInternal)
 {
+    holding_[AddressReg] = address;
 }
 
 bool SimulatedModule::IsAddressedToMe(const Frame& request) const
@@ -101,7 +102,7 @@ Frame SimulatedModule::Refuse(const Frame& request, uint8_t code)
     return reply;
 }
 
-Frame SimulatedModule::Answer(const Frame& request, Clock::time_point now)
+Frame SimulatedModule::Answer(const Frame& request, Clock::time_point now, const AddressTaken& taken)
 {
     const uint8_t function = request[FunctionIndex];
     const bool vendor = function == FnCalibrate || function == FnReadInternal || function == FnWriteInternal;
@@ -115,7 +116,7 @@ Frame SimulatedModule::Answer(const Frame& request, Clock::time_point now)
         return ReadRegisters(request, PlainStartIndex, input.data(), input.size());
     }
     case FnReadHolding: return ReadRegisters(request, PlainStartIndex, holding_.data(), holding_.size());
-    case FnWriteMultiple: return WriteHolding(request);
+    case FnWriteMultiple: return WriteHolding(request, taken);
     // Calibration itself is the module's own business; the host only needs the answer.
     case FnCalibrate: return Echo(request, KeyedEchoBytes);
     case FnResetEnergy:
@@ -143,7 +144,7 @@ Frame SimulatedModule::ReadRegisters(const Frame& request, std::size_t startInde
     return reply;
 }
 
-Frame SimulatedModule::WriteHolding(const Frame& request)
+Frame SimulatedModule::WriteHolding(const Frame& request, const AddressTaken& taken)
 {
     const uint16_t start = BigEndianAt(request, PlainStartIndex);
     const auto values = WriteValues(request, PlainStartIndex);
@@ -155,6 +156,8 @@ Frame SimulatedModule::WriteHolding(const Frame& request)
     if (start <= AddressReg && AddressReg < end) {
         const uint16_t address = (*values)[AddressReg - start];
         if (address < MinModuleAddress || address > MaxModuleAddress)
+            return Refuse(request, IllegalDataValue);
+        if (address != Address() && taken && taken(static_cast<uint8_t>(address)))
             return Refuse(request, IllegalDataValue);
     }
     std::copy(values->begin(), values->end(), holding_.begin() + start);

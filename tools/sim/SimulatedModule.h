@@ -8,6 +8,7 @@
 #include "tools/sim/RtuFrame.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 
 enum HoldingRegister : std::size_t {
@@ -35,13 +36,19 @@ public:
     using HoldingRegisters = std::array<uint16_t, modbus::ParameterRegisterCount>;
     using InternalRegisters = std::array<uint16_t, modbus::InternalRegisterCount>;
 
-    explicit SimulatedModule(Clock::time_point start);
+    // Asked before the module takes a new address: whether another module on the line has it.
+    using AddressTaken = std::function<bool(uint8_t address)>;
 
+    // A module at `address` (1..247) measuring the load of ProfileForAddress(address).
+    explicit SimulatedModule(Clock::time_point start, uint8_t address = modbus::MinModuleAddress);
+
+    uint8_t Address() const { return static_cast<uint8_t>(holding_[AddressReg]); }
     // Whether the module listens to this frame: the request address 0xF8 or its own.
     bool IsAddressedToMe(const Frame& request) const;
     // The reply to a request addressed to this module, CRC included. The request's CRC has
-    // been checked already.
-    Frame Answer(const Frame& request, Clock::time_point now);
+    // been checked already. A write of an address that `taken` says another module has is
+    // refused (illegal data value): the two would answer together from then on.
+    Frame Answer(const Frame& request, Clock::time_point now, const AddressTaken& taken = {});
     // An exception reply to `request`, without carrying it out.
     static Frame Refuse(const Frame& request, uint8_t code);
 
@@ -60,9 +67,8 @@ private:
     std::array<uint16_t, modbus::MeasurementRegisterCount> InputRegisters(Clock::time_point now);
     Frame ReadRegisters(const Frame& request, std::size_t startIndex, const uint16_t* bank,
                         std::size_t bankSize) const;
-    Frame WriteHolding(const Frame& request);
+    Frame WriteHolding(const Frame& request, const AddressTaken& taken);
     Frame WriteInternal(const Frame& request);
-    Frame Acknowledge(const Frame& request, std::size_t echoedBytes) const;
     MeasurementValues Readings(Clock::time_point now);
     uint16_t AlarmStatus(uint32_t powerTenthsW) const;
 

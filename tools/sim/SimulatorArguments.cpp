@@ -1,8 +1,10 @@
 #include "tools/sim/SimulatorArguments.h"
 
 #include "cli/ArgumentNumber.h"
+#include "cli/NumberList.h"
 #include "cli/OptionTable.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -34,7 +36,7 @@ constexpr std::array<FaultName, 9> FaultNames{{
 }};
 
 using Option = CommandOption<SimulatorSettings>;
-const std::array<Option, 10> Options{{
+const std::array<Option, 11> Options{{
     {"--help", false, [](const std::string&, SimulatorSettings& s) {
          s.help = true;
          return true;
@@ -55,7 +57,7 @@ const std::array<Option, 10> Options{{
          return true;
      }},
     {"--address", true, [](const std::string& v, SimulatorSettings& s) {
-         return ParseArgumentInto(v, modbus::MinModuleAddress, modbus::MaxModuleAddress, s.address);
+         return ParseNumberListInto(v, modbus::MinModuleAddress, modbus::MaxModuleAddress, s.options.addresses);
      }},
     {"--fault", true, [](const std::string& v, SimulatorSettings& s) { return ParseFaultKind(v, s.fault); }},
     {"--fault-count", true, [](const std::string& v, SimulatorSettings& s) {
@@ -63,6 +65,12 @@ const std::array<Option, 10> Options{{
      }},
     {"--fault-function", true, [](const std::string& v, SimulatorSettings& s) {
          return ParseArgumentInto(v, 1, MaxByte, s.fault.onlyFunction);
+     }},
+    {"--fault-address", true, [](const std::string& v, SimulatorSettings& s) {
+         const auto address = ParseDecimalNumber(v, modbus::MinModuleAddress, modbus::MaxModuleAddress);
+         if (address)
+             s.faultAddress = static_cast<uint8_t>(*address);
+         return address.has_value();
      }},
     {"--alarm", true, [](const std::string& v, SimulatorSettings& s) {
          if (v == "on")
@@ -95,9 +103,16 @@ ParsedSimulatorArguments ParseSimulatorArguments(const std::vector<std::string>&
 {
     ParsedSimulatorArguments parsed;
     parsed.error = ApplyOptions(args, Options, parsed.settings);
-    const Fault& f = parsed.settings.fault;
-    if (parsed.error.empty() && f.kind == FaultKind::None && (f.replies || f.onlyFunction))
-        parsed.error = "--fault-count and --fault-function need a --fault";
+    if (!parsed.error.empty())
+        return parsed;
+    const SimulatorSettings& s = parsed.settings;
+    const std::vector<uint8_t>& addresses = s.options.addresses;
+    if (s.fault.kind == FaultKind::None && (s.fault.replies || s.fault.onlyFunction || s.faultAddress))
+        parsed.error = "--fault-count, --fault-function and --fault-address need a --fault";
+    else if (const std::string wrong = AddressListError(addresses); !wrong.empty())
+        parsed.error = "--address: " + wrong;
+    else if (s.faultAddress && std::find(addresses.begin(), addresses.end(), *s.faultAddress) == addresses.end())
+        parsed.error = "--fault-address " + std::to_string(*s.faultAddress) + " is no address of --address";
     return parsed;
 }
 
@@ -109,6 +124,13 @@ std::string SimulatorUsage()
         "Plays the energy-meter module on a pseudo-terminal, so that vevozi and vevozi-read\n"
         "can be used and practised with without a module on the bench. The module answers at\n"
         "address 0xF8 and at its own address, with readings that drift like a real load.\n"
+        "With a list of addresses it plays an RS-485 bus: one module at each address on one\n"
+        "line, each answering at its own address with its own readings (its energy counter\n"
+        "starts at (address - 1) x 100 kWh), parameters and energy. At 0xF8 they all answer at\n"
+        "once and the host gets their replies overlaid, the bytes OR-ed as a line with\n"
+        "fail-safe bias delivers them: a reply that fails its CRC. An address that no module\n"
+        "has gets no reply. Writing a module's address moves it there; an address another\n"
+        "module has is refused with exception 3, and the simulator says why.\n"
         "It runs until Ctrl-C (or SIGTERM, SIGHUP, SIGQUIT), then removes its link.\n"
         "\n"
         "Options:\n"
@@ -118,7 +140,8 @@ std::string SimulatorUsage()
         "                       but a stale one to a vanished /dev/pts terminal, is refused\n"
         "  --baud N             line speed for --pace (default 9600)\n"
         "  --pace               answer at the real line speed (10 bits per byte)\n"
-        "  --address N          the module's own address, 1 to 247 (default 1)\n"
+        "  --address LIST       the module's own address, 1 to 247 (default 1), or a bus\n"
+        "                       of modules at the addresses listed, e.g. 1,3,5-8 (decimal)\n"
         "  --alarm on|off|auto  force the power alarm on or off; auto (default): on while the\n"
         "                       power is above the alarm power parameter (2300 W at start)\n"
         "  --fault KIND         misbehave on purpose, KIND one of:\n"
@@ -135,6 +158,7 @@ std::string SimulatorUsage()
         "                         badexception:CODE  refuse with exception CODE, wrong CRC\n"
         "  --fault-count N      only the next N replies go wrong, then the module recovers\n"
         "  --fault-function FN  only replies to function FN go wrong (e.g. 0x10, 4)\n"
+        "  --fault-address N    only the module at address N misbehaves (default: every one)\n"
         "  --version            the program's version\n"
         "  --help               this text\n"
         "\n"

@@ -10,9 +10,9 @@
 constexpr const char* DefaultSimulatorLink = "/tmp/vevozi-sim/COM1";
 
 struct SimulatorSettings {
-    SimulatorOptions options{DefaultSimulatorLink};
-    uint16_t address = modbus::MinModuleAddress;
+    SimulatorOptions options{DefaultSimulatorLink};  // --address: options.addresses
     Fault fault;
+    std::optional<uint8_t> faultAddress;  // the one module that plays the fault; empty: every one
     AlarmMode alarm = AlarmMode::ByPower;
     bool help = false;
     bool version = false;
