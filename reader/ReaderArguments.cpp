@@ -149,9 +149,10 @@ const Option Options[] = {
      "over TLS mqtts://host or mqtts://host:port (default 8883),\n"
      "the broker's certificate and name checked"},
     {"--mqtt-id", true, [](Value v, ReaderCommandLine& c) { return SetMqttId(v, c.settings.mqtt); }, "ID",
-     "the module's name there (letters, digits, _ and -); default:\n"
-     "its --name, else the port's /dev/serial/by-id name, else the\n"
-     "host name and the COM number (or the --device name)"},
+     "the reader's name there (letters, digits, _ and -); default:\n"
+     "the port's /dev/serial/by-id name, else the host name and the\n"
+     "COM number (or the --device name); the modules of a bus\n"
+     "publish under their --name, else under ID_<address in hex>"},
     {"--mqtt-prefix", true, [](Value v, ReaderCommandLine& c) { return SetMqttPrefix(v, c.settings.mqtt); }, "P",
      "topics P/ID/state and P/ID/availability (default vevozi)"},
     {"--mqtt-user", true, [](Value v, ReaderCommandLine& c) { return SetMqttUser(v, c.settings.mqtt); }, "U",
@@ -209,13 +210,6 @@ std::string ApplyNames(ReaderCommandLine& c)
             if (!modules[i].name.empty() && modules[i].name == modules[j].name)
                 return "the name " + modules[i].name + " is given to two modules";
     return {};
-}
-
-std::string CheckTogether(const ReaderSettings& s)
-{
-    if (s.mqtt.Enabled() && s.modules.size() > 1)
-        return "--mqtt publishes a single module so far: give --address one address";
-    return CheckMqttSettings(s.mqtt);
 }
 
 // The file's settings through the options they stand for, so that they are checked alike.
@@ -296,7 +290,7 @@ ParsedReaderArguments ParseReaderArguments(const std::vector<std::string>& args)
     if (parsed.error.empty())
         parsed.error = ApplyNames(c);
     if (parsed.error.empty())
-        parsed.error = CheckTogether(c.settings);
+        parsed.error = CheckMqttSettings(c.settings.mqtt);
     parsed.settings = std::move(c.settings);
     return parsed;
 }

@@ -30,7 +30,7 @@ struct ConfigKey {
 };
 
 constexpr const char* ModuleTable = "module";
-constexpr std::array<ConfigKey, 13> Keys{{
+constexpr std::array<ConfigKey, 16> Keys{{
     {"", "port", Kind::Number, "--port"},
     {"", "device", Kind::Text, "--device"},
     {"", "baud", Kind::Number, "--baud"},
@@ -42,6 +42,9 @@ constexpr std::array<ConfigKey, 13> Keys{{
     {"mqtt", "prefix", Kind::Text, "--mqtt-prefix"},
     {"mqtt", "user", Kind::Text, "--mqtt-user"},
     {"mqtt", "password_file", Kind::Text, "--mqtt-password-file"},
+    {"mqtt", "cafile", Kind::Text, "--mqtt-cafile"},
+    {"mqtt", "cert", Kind::Text, "--mqtt-cert"},
+    {"mqtt", "key", Kind::Text, "--mqtt-key"},
     {"mqtt", "queue", Kind::Number, "--mqtt-queue"},
     {"mqtt", "discovery", Kind::NegatedFlag, "--no-discovery"},
 }};
@@ -237,8 +240,8 @@ std::string ReaderConfigUsage()
     return "The configuration file (--config) is TOML, each setting named as its option:\n"
            "device = \"/dev/ttyUSB0\" (or port = 1), baud = 9600, interval = 1000; under\n"
            "[output]: format = \"text\", \"csv\" or \"json\", trace = true; under [mqtt]: url,\n"
-           "id, prefix, user, password_file, queue, discovery = false; and one [[module]]\n"
-           "a module: address = 1 to 247, and if wanted name = \"kitchen\" and area =\n"
-           "\"Kitchen\" (Home Assistant's suggested area). A mistake in it is told with the\n"
-           "file, the line and the setting.\n";
+           "id, prefix, user, password_file, cafile, cert, key, queue, discovery = false;\n"
+           "and one [[module]] a module: address = 1 to 247, and if wanted name = \"kitchen\"\n"
+           "and area = \"Kitchen\" (Home Assistant's suggested area). A mistake in it is told\n"
+           "with the file, the line and the setting.\n";
 }

@@ -11,8 +11,9 @@
 //   format = "csv"               # text (the default), csv or json
 //   trace = false                # --trace
 //   [mqtt]
-//   url = "mqtt://broker.local"  # --mqtt; id, prefix, user, password_file, queue as the
-//   discovery = true             #   --mqtt-... options; discovery = false: --no-discovery
+//   url = "mqtt://broker.local"  # --mqtt; id, prefix, user, password_file, cafile, cert, key,
+//   discovery = true             #   queue as the --mqtt-... options; discovery = false:
+//                                #   --no-discovery
 //   [[module]]
 //   address = 1                  # 1..247, each module its own
 //   name = "kitchen"             # optional: letters, digits, '_' and '-', each module its own

@@ -1,6 +1,8 @@
 // vevozi-read on a bus: several modules on one line, each asked at its own address, played by a
 // scripted far end that answers for each address (and answers wrongly where a row says so).
 #include "modbus/ModbusProtocol.h"
+#include "tests/mqtt/BrokerSubscriber.h"
+#include "tests/mqtt/TestBroker.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/tools/ReaderOutput.h"
@@ -259,5 +261,32 @@ TEST(ReaderConfigFile, AMistakeIsAUsageErrorNamingTheLine)
     EXPECT_EQ(run.exitCode, ExitUsage);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "vevozi-read: " + file + ":4: '300' is no value for module.address (try --help)\n");
+}
+
+TEST(ReaderBusMqtt, EachModulePublishesOnItsOwnTopics)
+{
+    constexpr milliseconds Within{20000};
+    TestBroker broker;
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    BrokerSubscriber dashboard("dashboard", false);
+    ASSERT_TRUE(dashboard.Connect(broker.Port(), {"vevozi/#"}));
+    ScriptedPeer peer(std::vector<BusReply>{Answering(3)});   // nothing at 7
+    ASSERT_TRUE(peer.Valid());
+    const ProcessResult run =
+        RunTool(Base({"--address", "3,7", "--name", "3=kitchen", "--json", "--count", "2", "--interval", "10", "--mqtt",
+                      broker.Url(), "--mqtt-id", "bench1", "--no-discovery"},
+                     peer),
+                {}, RunWithin);
+    EXPECT_EQ(run.exitCode, ExitFailed) << "module 7 failed its reads: " << run.err;
+    ASSERT_TRUE(dashboard.WaitUntil(Holds("vevozi/bench1/availability", "offline"), Within));
+
+    const std::vector<std::string> printed = LinesOf(run.out);
+    ASSERT_EQ(printed.size(), 4u) << run.out;
+    EXPECT_EQ(dashboard.Payloads("vevozi/kitchen/state"), (std::vector<std::string>{printed[0], printed[2]}))
+        << "the module's own readings, as --json prints them";
+    EXPECT_EQ(dashboard.Payloads("vevozi/bench1_07/state"), (std::vector<std::string>{printed[1], printed[3]}));
+    EXPECT_NE(printed[1].find("\"error_kind\":\"no_reply\""), std::string::npos) << printed[1];
+    EXPECT_EQ(dashboard.Payloads("vevozi/kitchen/availability").front(), "online");
+    EXPECT_EQ(dashboard.Payloads("vevozi/bench1_07/availability").back(), "offline") << "a module that does not answer";
 }
 } // namespace

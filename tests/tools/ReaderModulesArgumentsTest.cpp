@@ -112,20 +112,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "--name 4=a: no module at address 4 (--address lists the modules)"},
         ErrorCase{{"--name", "1=a"}, "--name 1=a: no module at address 1 (--address lists the modules)"},
         ErrorCase{{"--address", "1-3", "--name", "2=a", "--name", "2=b"}, "--name gives address 2 two names"},
-        ErrorCase{{"--address", "1-3", "--name", "1=a", "--name", "3=a"}, "the name a is given to two modules"},
-        // One state topic, one set of discovery configs: several modules wait for their own.
-        ErrorCase{{"--address", "1,2", "--mqtt", "mqtt://broker"},
-                  "--mqtt publishes a single module so far: give --address one address"}));
+        ErrorCase{{"--address", "1-3", "--name", "1=a", "--name", "3=a"}, "the name a is given to two modules"}));
 
-TEST(ReaderModules, OneModuleOnABusMayPublishUnderItsName)
+TEST(ReaderModules, TheModulesOfABusPublishEachAsADeviceOfItsOwn)
 {
-    const ParsedReaderArguments named =
-        ParseReaderArguments({"--address", "7", "--name", "7=kitchen", "--mqtt", "mqtt://broker"});
-    ASSERT_EQ(named.error, "");
-    EXPECT_EQ(MqttOptionsFor(named.settings).options.id, "kitchen");
-    const ParsedReaderArguments given =
-        ParseReaderArguments({"--address", "7", "--name", "7=kitchen", "--mqtt", "mqtt://broker", "--mqtt-id", "k2"});
-    EXPECT_EQ(MqttOptionsFor(given.settings).options.id, "k2") << "--mqtt-id first";
+    const ParsedReaderArguments parsed = ParseReaderArguments(
+        {"--address", "7,2", "--name", "7=kitchen", "--mqtt", "mqtt://broker", "--mqtt-id", "bench1"});
+    ASSERT_EQ(parsed.error, "");
+    const MqttPublisherOptions options = MqttOptionsFor(parsed.settings).options;
+    EXPECT_EQ(options.id, "bench1");
+    ASSERT_EQ(options.modules.size(), 2u);
+    EXPECT_EQ(options.modules[0].address, std::optional<uint8_t>(7));
+    EXPECT_EQ(options.modules[0].name, "kitchen");
+    EXPECT_EQ(options.modules[1].address, std::optional<uint8_t>(2));
+    EXPECT_EQ(options.modules[1].name, "");
+    // Without --address: the one module, under the reader's id, as always.
+    const ParsedReaderArguments one = ParseReaderArguments({"--mqtt", "mqtt://broker", "--mqtt-id", "bench1"});
+    ASSERT_EQ(MqttOptionsFor(one.settings).options.modules.size(), 1u);
+    EXPECT_FALSE(MqttOptionsFor(one.settings).options.modules[0].address.has_value());
 }
 
 // A configuration file in a folder of the test's own.
@@ -199,7 +203,6 @@ TEST_F(ConfigFile, HoldsTheBrokersSettings)
     EXPECT_EQ(s.mqtt.passwordFile, "/etc/vevozi/pw");
     EXPECT_EQ(s.mqtt.queueCapacity, 500u);
     EXPECT_FALSE(s.mqtt.discovery);
-    EXPECT_TRUE(ParseReaderArguments({"--config", path, "--address", "9,10"}).error.rfind("--mqtt publishes", 0) == 0);
 }
 
 TEST_F(ConfigFile, CommandLineTakesThePlaceOfTheFile)
