@@ -12,6 +12,10 @@
 // The names, in column order, of the fields every machine format carries: the time, each
 // quantity's key, the alarm, the error in words and its kind (ErrorKindName).
 constexpr std::size_t ReadingFieldCount = QuantityCount + 4;
+// The fields that name a module on a bus, after the time; not there for the one module on the
+// line.
+constexpr const char* AddressField = "address";
+constexpr const char* ModuleNameField = "name";
 std::array<const char*, ReadingFieldCount> ReadingFieldNames();
 
 // One measured quantity: its field name and its value as a decimal number, e.g. "230.1".
