@@ -1,5 +1,6 @@
 #pragma once
 // Wire constants of the module's Modbus RTU dialect.
+#include <chrono>
 #include <cstdint>
 
 namespace modbus {
@@ -31,6 +32,18 @@ constexpr uint16_t InternalWriteCount = 9;         // internal registers 13..21
 constexpr uint8_t FrameOverhead = 5;       // address, function, byte count, 2 CRC bytes
 constexpr uint8_t WriteReplyLength = 8;    // address, function, start, count, CRC
 constexpr uint8_t ExceptionTailLength = 3; // exception code and CRC after the header
+
+// The silence that ends an RTU frame and must pass before the next one begins: 3.5 characters
+// of 10 bits (this 8N1 line's) at the line's speed, 3.65 ms at 9600 baud; above 19200 baud a
+// fixed 1.75 ms, as Modbus RTU sets it.
+constexpr std::chrono::nanoseconds InterFrameSilence(uint32_t baudRate)
+{
+    constexpr uint32_t FixedSilenceAbove = 19200;
+    constexpr long long SilenceBits = 35;   // 3.5 characters of 10 bits
+    if (baudRate > FixedSilenceAbove)
+        return std::chrono::microseconds(1750);
+    return std::chrono::nanoseconds(SilenceBits * std::nano::den / baudRate);
+}
 
 constexpr uint8_t ReadReplyLength(uint16_t registerCount)
 {

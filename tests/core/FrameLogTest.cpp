@@ -9,12 +9,14 @@
 #include <cstdlib>
 
 namespace {
-TracedFrame Frame(FrameDirection direction, std::vector<uint8_t> bytes, ExchangeResult result = {})
+TracedFrame Frame(FrameDirection direction, std::vector<uint8_t> bytes, ExchangeResult result = {},
+                  FrameRole role = FrameRole::Reply)
 {
     TracedFrame frame;
     frame.direction = direction;
     frame.bytes = std::move(bytes);
     frame.result = result;
+    frame.role = role;
     // 2024-05-01 10:34:56.789 UTC
     frame.wall = std::chrono::system_clock::time_point{} + std::chrono::milliseconds(1714559696789LL);
     return frame;
@@ -65,6 +67,13 @@ TEST_F(MonitorText, EachFrameIsOneLineWithTimeDirectionBytesAndOutcome)
          "10:34:56.789 RX (no reply)"},
         {"bad CRC", Frame(FrameDirection::Received, {0xF8, 0x42, 0x8E, 0x32}, ExchangeResult::Failed(ExchangeError::CrcMismatch)),
          "10:34:56.789 RX F8 42 8E 32 (CRC)"},
+        {"noise before a reply", Frame(FrameDirection::Received, {0x00, 0x00, 0x00}, {}, FrameRole::Noise),
+         "10:34:56.789 RX 00 00 00 (noise)"},
+        {"extra bytes after a reply", Frame(FrameDirection::Received, {0x11, 0x22}, {}, FrameRole::Extra),
+         "10:34:56.789 RX 11 22 (extra)"},
+        {"a late reply dropped before a request",
+         Frame(FrameDirection::Received, {0xF8, 0x42, 0x8E, 0x33}, {}, FrameRole::Discarded),
+         "10:34:56.789 RX F8 42 8E 33 (discarded)"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(MonitorLine(row.frame), row.line) << row.name;

@@ -1,6 +1,7 @@
 #include "tests/support/ScriptedPeer.h"
 
 #include "modbus/ModbusProtocol.h"
+#include "platform/Timespec.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -27,9 +28,19 @@ std::size_t RequestLength(uint8_t function)
     default: return UnknownRequest;
     }
 }
+
+ScriptedPeer::Script ByFunction(std::map<uint8_t, Bytes> replies)
+{
+    return [replies = std::move(replies)](uint8_t function, unsigned) {
+        const auto reply = replies.find(function);
+        return reply == replies.end() ? PeerReply{} : PeerReply{reply->second};
+    };
+}
 } // namespace
 
-ScriptedPeer::ScriptedPeer(std::map<uint8_t, Bytes> replies) : replies_(std::move(replies))
+ScriptedPeer::ScriptedPeer(std::map<uint8_t, Bytes> replies) : ScriptedPeer(ByFunction(std::move(replies))) {}
+
+ScriptedPeer::ScriptedPeer(Script script) : script_(std::move(script))
 {
     if (!pty_.Valid() || ::pipe2(stopPipe_, O_CLOEXEC) != 0)
         return;
@@ -55,30 +66,39 @@ unsigned ScriptedPeer::Requests(uint8_t function) const
     return it == requests_.end() ? 0 : it->second;
 }
 
+std::vector<ScriptedPeer::Clock::duration> ScriptedPeer::GapsBeforeRequests() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return gaps_;
+}
+
 void ScriptedPeer::Run()
 {
-    for (;;) {
+    while (!stopping_) {
         pollfd fds[2] = {{stopPipe_[0], POLLIN, 0}, {pty_.MasterFd(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
+        const Clock::time_point readAt = Clock::now();
         if (fds[0].revents != 0)
             return;
         if (fds[1].revents & POLLIN) {
             uint8_t bytes[256];
             const ssize_t n = ::read(pty_.MasterFd(), bytes, sizeof bytes);
             if (n > 0)
-                Take(bytes, static_cast<std::size_t>(n));
+                Take(bytes, static_cast<std::size_t>(n), readAt);
         }
     }
 }
 
-void ScriptedPeer::Take(const uint8_t* bytes, std::size_t count)
+void ScriptedPeer::Take(const uint8_t* bytes, std::size_t count, Clock::time_point readAt)
 {
+    if (pending_.empty())
+        pendingSince_ = readAt;
     pending_.insert(pending_.end(), bytes, bytes + count);
-    while (pending_.size() > FunctionIndex) {
+    while (!stopping_ && pending_.size() > FunctionIndex) {
         const uint8_t function = pending_[FunctionIndex];
         const std::size_t length = RequestLength(function);
         if (length == UnknownRequest) {
@@ -88,12 +108,41 @@ void ScriptedPeer::Take(const uint8_t* bytes, std::size_t count)
         if (pending_.size() < length)
             return;
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(length));
+        const Clock::time_point requestAt = pendingSince_;
+        pendingSince_ = readAt;   // what is left came with this read at the latest
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++requests_[function];
+            if (replied_)
+                gaps_.push_back(requestAt - lastReplyAt_);
         }
-        const auto reply = replies_.find(function);
-        if (reply != replies_.end())
-            pty_.Send(reply->second);
+        Answer(script_(function, ++sequence_), requestAt);
+    }
+}
+
+void ScriptedPeer::Answer(const PeerReply& reply, Clock::time_point requestAt)
+{
+    if (reply.bytes.empty() || !PauseUntil(requestAt + reply.delay))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        replied_ = true;
+        lastReplyAt_ = Clock::now();
+    }
+    pty_.Send(reply.bytes);
+}
+
+bool ScriptedPeer::PauseUntil(Clock::time_point until)
+{
+    pollfd stop{stopPipe_[0], POLLIN, 0};
+    for (;;) {
+        const timespec left = ToTimespec(until - Clock::now());
+        const int ready = ::ppoll(&stop, 1, &left, nullptr);
+        if (ready == 0)
+            return true;
+        if (ready > 0 || errno != EINTR) {
+            stopping_ = true;
+            return false;
+        }
     }
 }
