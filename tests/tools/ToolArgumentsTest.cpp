@@ -223,7 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"sim", "--fault", "silent", "--fault-address", "0x01"},
                       std::vector<std::string>{"sim", "--address", "1,2", "--fault", "silent", "--fault-address", "3"},
                       std::vector<std::string>{"sim", "--alarm", "maybe"},
-                      std::vector<std::string>{"sim", "--baud", "0"}));
+                      std::vector<std::string>{"sim", "--baud", "0"},
+                      // Counts, times and speeds are decimal; only codes may be written 0x.
+                      std::vector<std::string>{"sim", "--baud", "0x2580"},
+                      std::vector<std::string>{"sim", "--fault", "silent", "--fault-count", "0x10"},
+                      std::vector<std::string>{"sim", "--fault", "delay:0x100"},
+                      std::vector<std::string>{"sim", "--fault", "noise:0x3"},
+                      std::vector<std::string>{"sim", "--fault", "bytecount:0x10"}));
 
 struct FaultTextCase {
     const char* text;
@@ -254,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SimulatorFaultText,
                                            FaultTextCase{"function:0", FaultKind::WrongFunction, 0},
                                            FaultTextCase{"bytecount:0", FaultKind::WrongByteCount, 0},
                                            FaultTextCase{"bytecount:250", FaultKind::WrongByteCount, 250},
-                                           FaultTextCase{"badexception:2", FaultKind::BadException, 2}));
+                                           FaultTextCase{"badexception:2", FaultKind::BadException, 2},
+                                           FaultTextCase{"exception:0x0B", FaultKind::Exception, 11},
+                                           FaultTextCase{"function:0x83", FaultKind::WrongFunction, 0x83}));
 
 TEST(SimulatorArguments, LimitsTheFaultAndSetsTheModule)
 {

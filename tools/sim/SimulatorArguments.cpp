@@ -16,23 +16,27 @@ constexpr unsigned long MaxByteCount = 250;   // the reply stays within the RTU 
 constexpr unsigned long MaxReplies = 1000000;
 
 // --fault KIND: a plain name, or NAME:VALUE for the kinds that take a number.
+// What follows a fault's name: nothing, a count or time (decimal), or a code of the protocol
+// (decimal or 0x hexadecimal, as codes are written).
+enum class FaultValue { None, Decimal, Code };
+
 struct FaultName {
     const char* name;
     FaultKind kind;
-    bool takesValue;
+    FaultValue value;
     unsigned long min;
     unsigned long max;
 };
 constexpr std::array<FaultName, 9> FaultNames{{
-    {"silent", FaultKind::Silent, false, 0, 0},
-    {"short", FaultKind::ShortReply, false, 0, 0},
-    {"badcrc", FaultKind::BadCrc, false, 0, 0},
-    {"exception", FaultKind::Exception, true, 1, MaxByte},
-    {"delay", FaultKind::Delay, true, 0, MaxDelayMs},
-    {"noise", FaultKind::Noise, true, 1, MaxNoiseBytes},
-    {"function", FaultKind::WrongFunction, true, 0, MaxByte},
-    {"bytecount", FaultKind::WrongByteCount, true, 0, MaxByteCount},
-    {"badexception", FaultKind::BadException, true, 1, MaxByte},
+    {"silent", FaultKind::Silent, FaultValue::None, 0, 0},
+    {"short", FaultKind::ShortReply, FaultValue::None, 0, 0},
+    {"badcrc", FaultKind::BadCrc, FaultValue::None, 0, 0},
+    {"exception", FaultKind::Exception, FaultValue::Code, 1, MaxByte},
+    {"delay", FaultKind::Delay, FaultValue::Decimal, 0, MaxDelayMs},
+    {"noise", FaultKind::Noise, FaultValue::Decimal, 1, MaxNoiseBytes},
+    {"function", FaultKind::WrongFunction, FaultValue::Code, 0, MaxByte},
+    {"bytecount", FaultKind::WrongByteCount, FaultValue::Decimal, 0, MaxByteCount},
+    {"badexception", FaultKind::BadException, FaultValue::Code, 1, MaxByte},
 }};
 
 using Option = CommandOption<SimulatorSettings>;
@@ -50,7 +54,7 @@ const std::array<Option, 11> Options{{
          return true;
      }},
     {"--baud", true, [](const std::string& v, SimulatorSettings& s) {
-         return ParseArgumentInto(v, 1, MaxBaud, s.options.baudRate);
+         return ParseDecimalInto(v, 1, MaxBaud, s.options.baudRate);
      }},
     {"--pace", false, [](const std::string&, SimulatorSettings& s) {
          s.options.paceLine = true;
@@ -61,7 +65,7 @@ const std::array<Option, 11> Options{{
      }},
     {"--fault", true, [](const std::string& v, SimulatorSettings& s) { return ParseFaultKind(v, s.fault); }},
     {"--fault-count", true, [](const std::string& v, SimulatorSettings& s) {
-         return ParseArgumentInto(v, 1, MaxReplies, s.fault.replies);
+         return ParseDecimalInto(v, 1, MaxReplies, s.fault.replies);
      }},
     {"--fault-function", true, [](const std::string& v, SimulatorSettings& s) {
          return ParseArgumentInto(v, 1, MaxByte, s.fault.onlyFunction);
@@ -91,10 +95,17 @@ bool ParseFaultKind(const std::string& text, Fault& fault)
     const std::size_t colon = text.find(':');
     const std::string name = text.substr(0, colon);
     for (const FaultName& f : FaultNames) {
-        if (name != f.name || f.takesValue != (colon != std::string::npos))
+        const bool takesValue = f.value != FaultValue::None;
+        if (name != f.name || takesValue != (colon != std::string::npos))
             continue;
         fault.kind = f.kind;
-        return !f.takesValue || ParseArgumentInto(text.substr(colon + 1), f.min, f.max, fault.value);
+        const std::string value = text.substr(colon + 1);
+        switch (f.value) {
+        case FaultValue::None: return true;
+        case FaultValue::Decimal: return ParseDecimalInto(value, f.min, f.max, fault.value);
+        case FaultValue::Code: return ParseArgumentInto(value, f.min, f.max, fault.value);
+        }
+        return false;
     }
     return false;
 }
