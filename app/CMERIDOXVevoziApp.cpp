@@ -2,6 +2,7 @@
 
 #include "app/CMERIDOXVevoziDlg.h"
 #include "app/DisplayCheck.h"
+#include "app/FocusFrameStyle.h"
 #include "app/ProgramEnding.h"
 #include "app/QuitSignals.h"
 #include "app/StartOptions.h"
@@ -56,6 +57,8 @@ CMERIDOXVevoziApp::CMERIDOXVevoziApp(int& argc, char** argv) : QApplication(argc
     std::signal(SIGXFSZ, SIG_IGN);
     SendQtMessagesToStderr();
     InstallFontSubstitutions();
+    // After QApplication took -style from the command line: the style chosen, with a focus frame.
+    setStyle(new FocusFrameStyle(style()->name()));
     setWindowIcon(QIcon(QStringLiteral(":/vevozi.png")));
     setDesktopFileName(QStringLiteral("vevozi"));
 }

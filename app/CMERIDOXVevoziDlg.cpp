@@ -35,6 +35,8 @@ constexpr const char* WindowFont = "Times New Roman";
 constexpr const char* StartCaption = "Start Measure";
 constexpr const char* ExitCaption = "Exit Measure";
 constexpr const char* TraceVariable = "VEVOZI_TRACE";
+const QString PowerAlarmNote = QStringLiteral(
+    "Power alarm on: the power is above the alarm power set under Set Parameters.");
 const QString GaugeToolTip = QStringLiteral(
     "\nRight-click the window (or press the Menu key) for the menu:\n"
     "Trend… (Ctrl+T), Record to CSV… (Ctrl+R), Bus Monitor… (Ctrl+B), About vevozi… (F1)");
@@ -234,14 +236,15 @@ void CMERIDOXVevoziDlg::OnStartMeasure()
     measureButton_->setEnabled(true);
     tools_->MeasuringStarted();
     const LineSettings line = Line();
-    // Written by the worker before it hands its ending over; a throw leaves "failed".
+    // Written by the worker before it hands its ending over; a throw leaves "gave up".
     auto end = std::make_shared<MeasuringEnd>(MeasuringEnd::GaveUp);
     StartWorker([this, line, end] { *end = MeasurementLoop(master_, line, measuring_, *this, timing_).Run(); },
                 [this, end] {
                     EnableButtons(true);
                     measuring_ = false;
                     SetMeasureCaption(StartCaption);
-                    tools_->MeasuringEnded(*end != MeasuringEnd::Stopped);
+                    // The loop told its end already, unless it threw.
+                    tools_->MeasuringEnded(*end);
                 });
 }
 
@@ -262,8 +265,12 @@ void CMERIDOXVevoziDlg::SetMeasureCaption(const char* caption)
 void CMERIDOXVevoziDlg::RunCommand(void (*flow)(const CommandContext&))
 {
     EnableButtons(false);
+    busy_.emplace(Qt::BusyCursor);
     const CommandContext ctx{master_, Line(), *this};
-    StartWorker([flow, ctx] { flow(ctx); }, [this] { EnableButtons(true); });
+    StartWorker([flow, ctx] { flow(ctx); }, [this] {
+        busy_.reset();
+        EnableButtons(true);
+    });
 }
 
 void CMERIDOXVevoziDlg::StartWorker(std::function<void()> job, std::function<void()> ending)
@@ -334,9 +341,16 @@ void CMERIDOXVevoziDlg::OnSetParameterIn()
 
 void CMERIDOXVevoziDlg::ShowReadouts(const ReadoutUpdates& updates)
 {
-    for (std::size_t i = 0; i < QuantityCount; ++i)
-        if (updates[i])
-            ApplyReadout(*updates[i], gauges_[i]);
+    for (std::size_t i = 0; i < QuantityCount; ++i) {
+        if (!updates[i])
+            continue;
+        ApplyReadout(*updates[i], gauges_[i]);
+        // After the colour, on the display's thread: the alarm in words as well.
+        if (const std::optional<bool> alarm = updates[i]->alarm)
+            QMetaObject::invokeMethod(displays_[i], [display = displays_[i], on = *alarm] {
+                display->setAlarmNote(on ? PowerAlarmNote : QString());
+            }, Qt::QueuedConnection);
+    }
 }
 
 void CMERIDOXVevoziDlg::ShowMessage(const std::string& text)
@@ -359,6 +373,7 @@ void CMERIDOXVevoziDlg::ShowBox(const std::string& text, const std::string& deta
     RunOnGuiThreadAndWait(this, [this, &text, &details] {
         if (endRequested_)
             return;
+        const auto arrow = ArrowWhileBusy();
         QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
                         QString::fromStdString(text), QMessageBox::Ok, this);
         box.setDetailedText(QString::fromStdString(details));
@@ -372,6 +387,7 @@ bool CMERIDOXVevoziDlg::EditParameters(ParameterValues& values)
     RunOnGuiThreadAndWait(this, [this, &values, &accepted] {
         if (endRequested_)
             return;
+        const auto arrow = ArrowWhileBusy();
         CDlgParameterSet dialog(this);
         dialog.SetValues(values);
         accepted = dialog.exec() == QDialog::Accepted;
@@ -387,6 +403,7 @@ bool CMERIDOXVevoziDlg::EditInternalParameters(InternalTexts& texts)
     RunOnGuiThreadAndWait(this, [this, &texts, &accepted] {
         if (endRequested_)
             return;
+        const auto arrow = ArrowWhileBusy();
         CDlgParameterSetIn dialog(this);
         dialog.SetTexts(texts);
         accepted = dialog.exec() == QDialog::Accepted;
@@ -396,10 +413,22 @@ bool CMERIDOXVevoziDlg::EditInternalParameters(InternalTexts& texts)
     return accepted;
 }
 
+std::optional<OverrideCursor> CMERIDOXVevoziDlg::ArrowWhileBusy() const
+{
+    if (!busy_)
+        return std::nullopt;
+    return std::optional<OverrideCursor>(std::in_place, Qt::ArrowCursor);
+}
+
 void CMERIDOXVevoziDlg::ReadingTaken(const Reading& reading)
 {
     QMetaObject::invokeMethod(tools_, [tools = tools_, reading] { tools->TakeReading(reading); },
                               Qt::QueuedConnection);
+}
+
+void CMERIDOXVevoziDlg::MeasuringEnded(MeasuringEnd end)
+{
+    QMetaObject::invokeMethod(tools_, [tools = tools_, end] { tools->MeasuringEnded(end); }, Qt::QueuedConnection);
 }
 
 void CMERIDOXVevoziDlg::FrameMoved(const TracedFrame& frame)

@@ -5,6 +5,7 @@
 #include "core/IMainView.h"
 #include "core/MeasuringFlag.h"
 #include "core/PortSettings.h"
+#include "app/OverrideCursor.h"
 #include "core/Timing.h"
 #include "app/SessionTools.h"
 #include "core/recording/LineFileWriter.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QKeyEvent;
 class QPushButton;
@@ -49,6 +51,7 @@ public:
     bool EditInternalParameters(InternalTexts& texts) override;
     void ShowFailure(const std::string& text, const std::string& details) override;
     void ReadingTaken(const Reading& reading) override;
+    void MeasuringEnded(MeasuringEnd end) override;
 
     // The trend, the recording, the bus monitor and the About box, beside this window.
     SessionTools& Tools() { return *tools_; }
@@ -87,8 +90,8 @@ private:
     QString AddressNote() const;
     LineSettings Line() const;
     QPushButton* MakeButton(const char* caption, void (CMERIDOXVevoziDlg::*handler)());
-    // Disables the buttons, runs `flow` on the worker, and gives everything back on this
-    // thread in one step once it ends.
+    // Disables the buttons, shows the busy pointer, runs `flow` on the worker, and gives
+    // everything back on this thread in one step once it ends.
     void RunCommand(void (*flow)(const CommandContext&));
     void StartWorker(std::function<void()> job, std::function<void()> ending);
     // On the worker's thread: a box on this window's thread; none once the window is ending.
@@ -96,6 +99,8 @@ private:
     // On the worker's thread: every frame on the wire, to the trace file and the bus monitor.
     void FrameMoved(const TracedFrame& frame);
     void OpenTraceFile();
+    // While a box or a dialog waits for the user during a command: the usual arrow.
+    std::optional<OverrideCursor> ArrowWhileBusy() const;
 
     QIcon icon_;
     std::array<ValueDisplay*, QuantityCount> displays_{};
@@ -114,6 +119,7 @@ private:
     MeasuringFlag measuring_;
     bool workerRunning_ = false;   // from a worker's start until its ending steps ran here
     bool endRequested_ = false;    // this window's thread only
+    std::optional<OverrideCursor> busy_;   // while a command's worker runs
     SessionTools* tools_ = nullptr;
     // VEVOZI_TRACE=PATH: every frame appended to that file, as the reader's --trace writes it.
     std::unique_ptr<LineFileWriter> traceFile_;

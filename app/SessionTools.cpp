@@ -4,14 +4,26 @@
 #include "app/monitor/BusMonitorWindow.h"
 #include "app/recording/RecordingControl.h"
 #include "app/trend/TrendWindow.h"
+#include "core/Messages.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QWidget>
 
 namespace {
 constexpr const char* RecordText = "Record to CSV…";
-constexpr const char* StopRecordingText = "Stop Recording";
+
+// The trend's state word for how measuring ended; a failure named as its box names it.
+QString EndedState(MeasuringEnd end)
+{
+    switch (end) {
+    case MeasuringEnd::Stopped: return QStringLiteral("stopped");
+    case MeasuringEnd::OpenFailed: return QStringLiteral("stopped: %1").arg(QString::fromUtf8(msg::OpenFailed));
+    case MeasuringEnd::GaveUp: return QStringLiteral("stopped: %1").arg(QString::fromUtf8(msg::ReadFailed));
+    }
+    return QStringLiteral("stopped");
+}
 
 // A window beside the main one: shown, raised and given the focus.
 void Present(QWidget& window)
@@ -30,8 +42,12 @@ SessionTools::SessionTools(QWidget& window)
     recordAction_ = AddAction(RecordText, QKeySequence(Qt::CTRL | Qt::Key_R), &SessionTools::ToggleRecording);
     AddAction("Bus Monitor…", QKeySequence(Qt::CTRL | Qt::Key_B), &SessionTools::ShowBusMonitor);
     AddAction("About vevozi…", QKeySequence(Qt::Key_F1), &SessionTools::ShowAbout);
+    recordAction_->setCheckable(true);
     connect(recording_, &RecordingControl::recordingChanged, this, [this](bool recording) {
-        recordAction_->setText(QString::fromUtf8(recording ? StopRecordingText : RecordText));
+        recordAction_->setChecked(recording);
+        recordAction_->setText(recording ? QStringLiteral("Recording to %1").arg(QFileInfo(recording_->Path()).fileName())
+                                         : QString::fromUtf8(RecordText));
+        ShowRecording();
     });
 }
 
@@ -60,8 +76,10 @@ void SessionTools::TakeReading(const Reading& reading)
 {
     store_.Add(reading);
     recording_->TakeReading(reading);
-    if (trend_)
+    if (trend_) {
+        ShowRecording();
         trend_->StoreChanged();
+    }
 }
 
 void SessionTools::TakeFrame(const TracedFrame& frame)
@@ -73,15 +91,29 @@ void SessionTools::TakeFrame(const TracedFrame& frame)
 
 void SessionTools::MeasuringStarted()
 {
+    measuring_ = true;
     SetState(QStringLiteral("measuring"));
 }
 
-void SessionTools::MeasuringEnded(bool failed)
+void SessionTools::MeasuringEnded(MeasuringEnd end)
 {
+    if (!measuring_)
+        return;
+    measuring_ = false;
     store_.AddBreak(std::chrono::system_clock::now());
-    SetState(failed ? QStringLiteral("failed") : QStringLiteral("stopped"));
+    SetState(EndedState(end));
     if (trend_)
         trend_->StoreChanged();
+}
+
+void SessionTools::ShowRecording()
+{
+    if (!trend_)
+        return;
+    trend_->SetRecording(recording_->Recording() ? QStringLiteral("recording to %1, %2 rows")
+                                                      .arg(QFileInfo(recording_->Path()).fileName())
+                                                      .arg(recording_->Rows())
+                                                : QString());
 }
 
 void SessionTools::SetState(const QString& state)
@@ -96,6 +128,7 @@ void SessionTools::ShowTrend()
     if (!trend_) {
         trend_ = new TrendWindow(store_, &window_);
         trend_->SetState(state_);
+        ShowRecording();
     }
     Present(*trend_);
 }
@@ -104,8 +137,8 @@ void SessionTools::ToggleRecording()
 {
     if (recording_->Recording())
         recording_->Stop();
-    else
-        recording_->Start();
+    else if (!recording_->Start())
+        recordAction_->setChecked(false);   // a checkable action checks itself when triggered
 }
 
 void SessionTools::ShowBusMonitor()

@@ -1,10 +1,11 @@
 #pragma once
 // What sits beside the main window without changing it, reached from its context menu (right
 // click anywhere, or the Menu key) and by shortcuts: "Trend..." (Ctrl+T), "Record to CSV..."
-// (Ctrl+R; "Stop Recording" while recording), "Bus Monitor..." (Ctrl+B), "About vevozi..."
-// (F1). Holds the session's readings for the trend and its frames for the monitor, and
+// (Ctrl+R; checked and "Recording to NAME" while recording, which it then stops), "Bus
+// Monitor..." (Ctrl+B), "About vevozi..." (F1). Holds the session's readings for the trend and its frames for the monitor, and
 // hands each reading to the recording. Everything here runs on the GUI thread: the main
 // window brings the worker's readings and frames over in the order they were made.
+#include "core/IMainView.h"
 #include "core/monitor/FrameLog.h"
 #include "core/trend/TrendStore.h"
 
@@ -31,7 +32,9 @@ public:
     void TakeReading(const Reading& reading);
     void TakeFrame(const TracedFrame& frame);
     void MeasuringStarted();
-    void MeasuringEnded(bool failed);
+    // Once for each start; a second call for the same end (the worker's own ending after the
+    // loop told it) changes nothing.
+    void MeasuringEnded(MeasuringEnd end);
 
     void ShowTrend();
     void ToggleRecording();
@@ -48,6 +51,8 @@ public:
 private:
     QAction* AddAction(const char* text, const QKeySequence& shortcut, void (SessionTools::*slot)());
     void SetState(const QString& state);
+    // "recording to NAME, N rows", or nothing, to the trend's status line.
+    void ShowRecording();
 
     QWidget& window_;
     QMenu* menu_;
@@ -57,6 +62,7 @@ private:
     FrameLog frames_;
     QString state_;
     std::optional<uint8_t> moduleAddress_;
+    bool measuring_ = false;
     TrendWindow* trend_ = nullptr;     // made on first use, a child of the window
     BusMonitorWindow* monitor_ = nullptr;
 };

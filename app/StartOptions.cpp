@@ -25,6 +25,19 @@ QString Shown(const QString& text)
     return QString::fromStdString(PrintableDeviceName(text.toStdString()));
 }
 
+// Qt's own options, which the application object takes from the command line itself: whether
+// each takes a value. Accepted here and not shown in the help.
+struct QtOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr QtOption QtOptions[] = {
+    {"platform", true},        {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},        {"qwindowtitle", true},  {"reverse", false},
+    {"session", true},         {"style", true},              {"stylesheet", true},    {"widgetcount", false},
+    {"display", true},
+};
+
 StartOptions Refused(const QString& text)
 {
     StartOptions refused;
@@ -62,9 +75,13 @@ StartOptions ParseStartOptions(const QStringList& arguments)
             .arg(modbus::MinModuleAddress)
             .arg(modbus::MaxModuleAddress),
         QStringLiteral("N"));
-    QCommandLineOption platform(QStringLiteral("platform"), QStringLiteral("Qt's platform plugin."), QStringLiteral("name"));
-    platform.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({help, version, port, address, platform});
+    parser.addOptions({help, version, port, address});
+    for (const QtOption& qt : QtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name), QStringLiteral("Qt's own option."),
+                                  qt.takesValue ? QStringLiteral("value") : QString());
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 
     if (!parser.parse(arguments))
         return Refused(Shown(parser.errorText()));
@@ -77,7 +94,7 @@ StartOptions ParseStartOptions(const QStringList& arguments)
         return Refused(QStringLiteral("Unexpected argument '%1'.").arg(Shown(parser.positionalArguments().first())));
 
     StartOptions start;
-    start.platform = parser.value(platform);
+    start.platform = parser.value(QStringLiteral("platform"));
     if (parser.isSet(port)) {
         bool number = false;
         const uint portNumber = parser.value(port).toUInt(&number);

@@ -23,14 +23,15 @@ SimulatedExchange SimulatedDay::Next()
     const steady_clock::time_point monotonic = monotonicStart_ + offset;
     const system_clock::time_point wall = wallStart_ + offset;
     const bool failed = ++index_ % FailedReadEvery == 0;
-    const TracedFrame request{monotonic, wall, FrameDirection::Sent, request_, {}};
+    const TracedFrame request{monotonic, wall, FrameDirection::Sent, request_, {}, monotonic};
     if (failed) {
         const ExchangeResult none = ExchangeResult::Failed(ExchangeError::NoReply);
-        return {request, TracedFrame{monotonic, wall, FrameDirection::Received, {}, none},
+        return {request, TracedFrame{monotonic, wall, FrameDirection::Received, {}, none, monotonic},
                 Reading::Failed(wall, none)};
     }
     return {request,
-            TracedFrame{monotonic, wall, FrameDirection::Received, module_.Answer(request_, moduleTime), {}},
+            TracedFrame{monotonic, wall, FrameDirection::Received, module_.Answer(request_, moduleTime), {},
+                        monotonic},
             Reading::Answered(wall, meter_.Read(moduleTime))};
 }
 

@@ -31,6 +31,7 @@ public:
     void ShowMessage(const std::string&) override { ++messages_; }
     void ShowFailure(const std::string&, const std::string&) override { ++messages_; }
     void ReadingTaken(const Reading&) override {}
+    void MeasuringEnded(MeasuringEnd) override {}
     bool EditParameters(ParameterValues&) override { return false; }
     bool EditInternalParameters(InternalTexts&) override { return false; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Whole numbers given on a tool's command line: decimal (leading zeros too: "010" is ten), or
-// hexadecimal with 0x (function codes). Never octal, never signed, no spaces.
+// where a tool takes them, hexadecimal with 0x (function codes). Never octal, never signed, no
+// spaces.
 #include <optional>
 #include <string>
 
@@ -57,23 +58,34 @@ inline std::optional<unsigned long> ParseDecimalNumber(const std::string& text, 
     return ParseDigits(text, 0, Decimal, min, max);
 }
 
-// Stores the number in `target` when it is one in [min, max]; false, leaving it alone, if not.
+namespace argument_number_detail {
 template <typename Number>
-bool ParseArgumentInto(const std::string& text, unsigned long min, unsigned long max, Number& target)
+bool Store(const std::optional<unsigned long>& n, Number& target)
 {
-    const auto n = ParseArgumentNumber(text, min, max);
     if (n)
         target = static_cast<Number>(*n);
     return n.has_value();
 }
 
 template <typename Number>
-bool ParseArgumentInto(const std::string& text, unsigned long min, unsigned long max,
-                       std::optional<Number>& target)
+bool Store(const std::optional<unsigned long>& n, std::optional<Number>& target)
 {
-    Number n{};
-    if (!ParseArgumentInto(text, min, max, n))
-        return false;
-    target = n;
-    return true;
+    if (n)
+        target = static_cast<Number>(*n);
+    return n.has_value();
+}
+} // namespace argument_number_detail
+
+// Stores the number in `target` when it is one in [min, max]; false, leaving it alone, if not.
+template <typename Number>
+bool ParseArgumentInto(const std::string& text, unsigned long min, unsigned long max, Number& target)
+{
+    return argument_number_detail::Store(ParseArgumentNumber(text, min, max), target);
+}
+
+// The same with decimal digits only; `target` may be a std::optional.
+template <typename Target>
+bool ParseDecimalInto(const std::string& text, unsigned long min, unsigned long max, Target& target)
+{
+    return argument_number_detail::Store(ParseDecimalNumber(text, min, max), target);
 }

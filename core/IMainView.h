@@ -9,6 +9,13 @@
 
 #include <string>
 
+// How measuring ended.
+enum class MeasuringEnd {
+    Stopped,      // the flag was cleared
+    OpenFailed,   // "Failed to open COM-Port!"
+    GaveUp,       // "Failed to read!" after the third failed read in a row
+};
+
 class IMainView {
 public:
     virtual ~IMainView() = default;
@@ -23,6 +30,9 @@ public:
     // Each read while measuring, answered or failed, in the order taken; never waits for the
     // window (the trend and the recording take it on the window's thread).
     virtual void ReadingTaken(const Reading& reading) = 0;
+    // Measuring has ended (the port closed), before its failure, if any, is shown; never
+    // waits for the window.
+    virtual void MeasuringEnded(MeasuringEnd end) = 0;
     // The parameter settings dialog; true and the edited values on OK.
     virtual bool EditParameters(ParameterValues& values) = 0;
     // The internal parameters dialog; true and the edited texts on OK.

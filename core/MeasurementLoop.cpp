@@ -16,16 +16,28 @@ MeasuringEnd MeasurementLoop::Run()
 {
     // The pause is the turn's clock: it must not run long on top of the wake-up.
     const PreciseWakeups precise;
+    std::string failureDetails;
+    const MeasuringEnd end = Measure(failureDetails);
+    view_.MeasuringEnded(end);
+    if (end == MeasuringEnd::OpenFailed)
+        view_.ShowFailure(msg::OpenFailed, failureDetails);
+    else if (end == MeasuringEnd::GaveUp)
+        view_.ShowFailure(msg::ReadFailed, failureDetails);
+    return end;
+}
+
+MeasuringEnd MeasurementLoop::Measure(std::string& failureDetails)
+{
     OpenPortSession session(master_, line_);
     if (!session.IsOpen()) {
-        view_.ShowFailure(msg::OpenFailed, session.FailureDetails());
+        failureDetails = session.FailureDetails();
         return MeasuringEnd::OpenFailed;
     }
     uint8_t failures = 0;
     while (Measuring()) {
         const Clock::time_point pauseFrom = Turn(failures);
         if (failures == FailuresBeforeGivingUp) {
-            view_.ShowFailure(msg::ReadFailed, PortLocation(line_.port) + tries_);
+            failureDetails = PortLocation(line_.port) + tries_;
             return MeasuringEnd::GaveUp;
         }
         if (!measuring_.PauseWhileSet(pauseFrom + timing_.turnPause))

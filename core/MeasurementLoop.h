@@ -4,7 +4,8 @@
 // failed read by closing, waiting (1000 ms) and reopening, and give up on the third failure in
 // a row. The pauses come from the Timing it is given.
 // The port is closed on every way out. Clearing the flag ends the loop once the exchange under
-// way is over: the pauses end at once.
+// way is over: the pauses end at once. The view hears how measuring ended before the failure's
+// box, which waits for the user.
 #include "core/IMainView.h"
 #include "core/MeasuringFlag.h"
 #include "core/PortSettings.h"
@@ -15,13 +16,6 @@
 #include <cstdint>
 #include <string>
 
-// How measuring ended.
-enum class MeasuringEnd {
-    Stopped,      // the flag was cleared
-    OpenFailed,   // "Failed to open COM-Port!"
-    GaveUp,       // "Failed to read!" after the third failed read in a row
-};
-
 class MeasurementLoop {
 public:
     static constexpr uint8_t FailuresBeforeGivingUp = 3;
@@ -31,6 +25,9 @@ public:
     MeasuringEnd Run();
 
 private:
+    // Until the flag clears or measuring fails; the port is closed on return. `failureDetails`
+    // receives the failure's cause.
+    MeasuringEnd Measure(std::string& failureDetails);
     using Clock = MeasuringFlag::Clock;
     // One read and what follows it; returns when the turn's pause starts to count.
     Clock::time_point Turn(uint8_t& failures);

@@ -18,6 +18,7 @@ ReadoutUpdate Power(const MeasurementValues& v)
         power.value = static_cast<double>(v.power / CountsPerUnit(RowOf(Quantity::Power)));
     }
     power.color = v.AlarmOn() ? GaugeColorRed : GaugeColorAqua;
+    power.alarm = v.AlarmOn();
     return power;
 }
 
@@ -41,7 +42,7 @@ ReadoutUpdates ReadoutsFor(const MeasurementValues& v)
 {
     ReadoutUpdates updates;
     for (const QuantityRow& row : Quantities)
-        updates[static_cast<std::size_t>(row.quantity)] = ReadoutUpdate{InUnits(v, row.quantity), {}, {}, {}};
+        updates[static_cast<std::size_t>(row.quantity)] = ReadoutUpdate{InUnits(v, row.quantity), {}, {}, {}, {}};
     updates[static_cast<std::size_t>(Quantity::Power)] = Power(v);
     updates[static_cast<std::size_t>(Quantity::Energy)] = Energy(v);
     return updates;
@@ -50,7 +51,7 @@ ReadoutUpdates ReadoutsFor(const MeasurementValues& v)
 ReadoutUpdates EnergyClearedReadouts()
 {
     ReadoutUpdates updates;
-    updates[static_cast<std::size_t>(Quantity::Energy)] = ReadoutUpdate{0.0, {}, WattHours, {}};
+    updates[static_cast<std::size_t>(Quantity::Energy)] = ReadoutUpdate{0.0, {}, WattHours, {}, {}};
     return updates;
 }
 

@@ -24,6 +24,7 @@ struct ReadoutUpdate {
     std::optional<int> precision;
     std::optional<std::string> units;
     std::optional<uint32_t> color;
+    std::optional<bool> alarm;   // the power: whether its alarm is on (the red digits say so)
 };
 // In Quantity order; an empty entry leaves its readout alone.
 using ReadoutUpdates = std::array<std::optional<ReadoutUpdate>, QuantityCount>;

@@ -1,6 +1,7 @@
 #include "dialogs/CComSetDlg.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QPushButton>
 
 #include "dialogs/ComPortRange.h"
@@ -14,6 +15,14 @@ namespace {
 int EntryOf(int port)
 {
     return port - FirstComPort;
+}
+
+// "/dev/ttyUSB0 (not present)": the device COM<port> reaches, and whether it is there now.
+QString DeviceToolTip(int port)
+{
+    const QString path = QString::fromStdString(ComPortDevicePath(port));
+    return QStringLiteral("%1 (%2)").arg(path, QFileInfo::exists(path) ? QStringLiteral("present")
+                                                                        : QStringLiteral("not present"));
 }
 
 QStringList PortNames()
@@ -39,7 +48,7 @@ CComSetDlg::CComSetDlg(QWidget* parent) : QDialog(parent)
     portList_->addItems(PortNames());
     // On Linux a COM number says little: show the device each entry reaches.
     for (int port = FirstComPort; port <= LastComPort; ++port)
-        portList_->setItemData(EntryOf(port), QString::fromStdString(ComPortDevicePath(port)), Qt::ToolTipRole);
+        portList_->setItemData(EntryOf(port), DeviceToolTip(port), Qt::ToolTipRole);
     AddLabel(*this, units, portCaption, {23, 20, 43, 8});
     AddLabel(*this, units, baudCaption, {23, 47, 43, 8});
     auto* baudList = AddComboBox(*this, units, baudCaption, {69, 46, 35, 30});

@@ -4,7 +4,9 @@
 #include "display/IGauge.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 // Readings come in tenths, so one decimal until told otherwise.
@@ -76,6 +78,36 @@ void ValueDisplay::setCaption(const QString& caption)
     setAccessibleName(caption);
 }
 
+void ValueDisplay::setAlarmNote(const QString& note)
+{
+    if (note == alarmNote_)
+        return;
+    alarmNote_ = note;
+    describeShownText();
+}
+
+QString ValueDisplay::shownToolTip() const
+{
+    if (alarmNote_.isEmpty())
+        return toolTip();
+    return toolTip().isEmpty() ? alarmNote_ : alarmNote_ + QLatin1Char('\n') + toolTip();
+}
+
+bool ValueDisplay::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && !alarmNote_.isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), shownToolTip(), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ValueDisplay::describeShownText()
+{
+    // QWidget sends the accessibility DescriptionChanged event, so screen readers hear the change.
+    setAccessibleDescription(alarmNote_.isEmpty() ? shownText_ : shownText_ + QStringLiteral(", ") + alarmNote_);
+}
+
 QString ValueDisplay::shownText() const
 {
     return shownText_;
@@ -129,8 +161,7 @@ void ValueDisplay::showCurrentText()
     if (text == shownText_)
         return;
     shownText_ = text;
-    // QWidget sends the accessibility DescriptionChanged event, so screen readers hear the change.
-    setAccessibleDescription(text);
+    describeShownText();
     update();
     emit shownTextChanged(text);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-enum class ExchangeError {
+enum class ExchangeError : uint8_t {
     None,              // the module answered as asked
     PortFailure,       // the port failed a transfer, is closed, or did not open
     NoReply,           // nothing came before the time-out

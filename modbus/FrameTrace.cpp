@@ -1,14 +1,15 @@
 #include "modbus/FrameTrace.h"
 
+#include "platform/IsoTime.h"
+
 #include <cstdio>
 
 namespace {
-constexpr long long NanosPerMilli = 1000000;
-
 TracedFrame Stamped(FrameDirection direction)
 {
     TracedFrame frame;
     frame.monotonic = std::chrono::steady_clock::now();
+    frame.ended = frame.monotonic;
     frame.wall = std::chrono::system_clock::now();
     frame.direction = direction;
     return frame;
@@ -36,11 +37,7 @@ std::string FrameOutcome(const TracedFrame& frame)
 
 std::string FormatTraceLine(const TracedFrame& frame)
 {
-    const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        frame.monotonic.time_since_epoch()).count();
-    char time[40];
-    std::snprintf(time, sizeof time, "%lld.%03lld", ns / NanosPerMilli, ns % NanosPerMilli / 1000);
-    std::string line = time;
+    std::string line = FormatIsoTimestamp(frame.wall);
     line += frame.direction == FrameDirection::Sent ? " TX" : " RX";
     if (!frame.bytes.empty())
         line += " " + FrameHex(frame.bytes);
@@ -70,6 +67,7 @@ void FrameTrace::ReplyEnded(const ExchangeResult& result)
     if (reply_.bytes.empty())
         reply_ = Stamped(FrameDirection::Received);
     reply_.result = result;
+    reply_.ended = std::chrono::steady_clock::now();
     sink_(reply_);
     reply_ = TracedFrame{};
 }

@@ -20,6 +20,9 @@ struct TracedFrame {
     FrameDirection direction = FrameDirection::Sent;
     std::vector<uint8_t> bytes;
     ExchangeResult result;   // received frames: what the reply check decided
+    // A request: when its write ended (= monotonic). A reply: when its check decided, the
+    // last byte in (or the time-out run out), which a response time counts to.
+    std::chrono::steady_clock::time_point ended;
 };
 
 // "F8 04 00 00 00 0A 64 64"
@@ -27,11 +30,11 @@ std::string FrameHex(const std::vector<uint8_t>& bytes);
 // Received frames: "ok", "exception 2", "no reply", "short", "CRC", "unexpected reply",
 // "port failure"; empty for sent ones.
 std::string FrameOutcome(const TracedFrame& frame);
-// One line, without its newline: the monotonic time in ms with three decimals, TX or RX, the
-// bytes in hex and, for a reply, its outcome in brackets:
-//   "81234567.125 TX F8 04 00 00 00 0A 64 64"
-//   "81234567.161 RX F8 04 14 ... 5A 0F (ok)"
-//   "81234569.201 RX (no reply)"
+// One line, without its newline: the wall-clock time in UTC as the CSV rows carry it, TX or RX,
+// the bytes in hex and, for a reply, its outcome in brackets:
+//   "2024-05-01T10:34:56.789Z TX F8 04 00 00 00 0A 64 64"
+//   "2024-05-01T10:34:56.825Z RX F8 04 14 ... 5A 0F (ok)"
+//   "2024-05-01T10:34:58.865Z RX (no reply)"
 std::string FormatTraceLine(const TracedFrame& frame);
 
 class FrameTrace final : public LineObserver {

@@ -65,7 +65,7 @@ bool SetMqttKeyFile(const std::string& value, MqttSettings& s)
 
 bool SetMqttQueue(const std::string& value, MqttSettings& s)
 {
-    return Given(s) && ParseArgumentInto(value, 1, MaxQueue, s.queueCapacity);
+    return Given(s) && ParseDecimalInto(value, 1, MaxQueue, s.queueCapacity);
 }
 
 bool SetNoDiscovery(MqttSettings& s)
@@ -109,28 +109,4 @@ std::string CheckMqttSettings(const MqttSettings& s)
     if (s.tls.certFile.empty() != s.tls.keyFile.empty())
         return "--mqtt-cert and --mqtt-key go together";
     return CheckTopicLengths(s);
-}
-
-std::string MqttUsage()
-{
-    return "  --mqtt URL          also publish every reading to the MQTT broker at URL,\n"
-           "                      mqtt://host or mqtt://host:port (default port 1883), or\n"
-           "                      over TLS mqtts://host or mqtts://host:port (default 8883),\n"
-           "                      the broker's certificate and name checked\n"
-           "  --mqtt-id ID        the module's name there (letters, digits, _ and -); default:\n"
-           "                      the port's /dev/serial/by-id name, else the host name and\n"
-           "                      the COM number (or the --device name)\n"
-           "  --mqtt-prefix P     topics P/ID/state and P/ID/availability (default vevozi)\n"
-           "  --mqtt-user U       log in to the broker as U\n"
-           "  --mqtt-password-file FILE\n"
-           "                      the password for --mqtt-user: the first line of FILE, a file\n"
-           "                      that not every user can read\n"
-           "  --mqtt-cafile FILE  trust the CAs in FILE (PEM) for mqtts:// instead of the\n"
-           "                      system's\n"
-           "  --mqtt-cert FILE    log in to an mqtts:// broker with the client certificate in\n"
-           "                      FILE (PEM), together with --mqtt-key\n"
-           "  --mqtt-key FILE     the client certificate's private key (PEM)\n"
-           "  --mqtt-queue N      keep up to N readings while the broker is away (1 to\n"
-           "                      1000000, default 10000); beyond that the oldest are dropped\n"
-           "  --no-discovery      publish no Home Assistant discovery configs\n";
 }

@@ -34,6 +34,3 @@ bool SetNoDiscovery(MqttSettings& s);
 
 // What is wrong with the options taken together, one line; empty when nothing is.
 std::string CheckMqttSettings(const MqttSettings& s);
-
-// The options' lines for --help, each starting with two spaces.
-std::string MqttUsage();

@@ -16,7 +16,7 @@ bool MeterLine::Opened(bool opened)
     return opened;
 }
 
-ExchangeResult MeterLine::ReadMeasurement(MeasurementRecord& record)
+ExchangeResult MeterLine::ReadMeasurement(uint8_t address, MeasurementRecord& record)
 {
     reopened_ = false;
     notOpened_ = false;
@@ -29,10 +29,17 @@ ExchangeResult MeterLine::ReadMeasurement(MeasurementRecord& record)
         }
         reopened_ = true;
     }
+    modbus_.SetAddress(address);
     const ExchangeResult result = modbus_.ReadMeasurement(record);
-    if (result.error == ExchangeError::PortFailure)
+    if (result.error == ExchangeError::PortFailure) {
         portFailure_ = modbus_.Port().LastFailure();
-    if (!result.Ok())
         modbus_.Port().Close();
+    }
     return result;
+}
+
+void MeterLine::EndRound(bool anyAnswered)
+{
+    if (!anyAnswered)
+        modbus_.Port().Close();
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The reader's line to the module, kept usable through faults as the window keeps its own:
-// after a failed read the port is closed, so that the next read opens it afresh (a fresh open
+// The reader's line to the module, or to the modules of a bus, kept usable through faults as
+// the window keeps its own: after a round of reads in which no module answered, or a transfer
+// the port failed, the port is closed, so that the next read opens it afresh (a fresh open
 // clears what the fault left in the driver); a port that does not open is tried again at the
 // next read, so an adapter unplugged and plugged back in is picked up again. A reopen reaches
-// the line the first open reached, or fails (CSerial::Reopen).
+// the line the first open reached, or fails (CSerial::Reopen). One module of a bus that does not
+// answer while others do says nothing about the line: the port stays open.
 #include "modbus/CModBusRtu.h"
 #include "transport/PortError.h"
 #include "transport/PortName.h"
@@ -17,10 +19,13 @@ public:
 
     // The first open, before any read; false with OpenFailure() set.
     bool Open();
-    // One measurement read, opening the port first when a fault closed it. A port that did not
-    // open, or failed the transfer, makes a PortFailure with PortFailure() saying why; a failed
-    // read closes the port.
-    ExchangeResult ReadMeasurement(MeasurementRecord& record);
+    // One measurement read of the module at `address` (modbus::RequestAddress: the one module
+    // on the line), opening the port first when a fault closed it. A port that did not open, or
+    // failed the transfer, makes a PortFailure with PortFailure() saying why, and the port is
+    // closed.
+    ExchangeResult ReadMeasurement(uint8_t address, MeasurementRecord& record);
+    // A round of reads ended; none answered: the port is closed.
+    void EndRound(bool anyAnswered);
 
     // Why the last open failed; kind None after a good open.
     const PortError& OpenFailure() const { return openFailure_; }

@@ -5,6 +5,7 @@
 #include "mqtt/PasswordFile.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <cstring>
@@ -30,6 +31,11 @@ MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSourc
     const bool namedByPath = !settings.device.empty();
     const ClientIdPort port{ReaderPort(settings).devicePath, settings.port, namedByPath};
     o.id = mqtt.id.empty() ? DeriveClientId(port, sources) : mqtt.id;
+    // The modules of a bus each publish as a device of their own, under their names.
+    if (!settings.modules.empty())
+        o.modules.clear();
+    for (const BusModule& module : settings.modules)
+        o.modules.push_back(MqttModule{module.address, module.name, module.area});
     o.prefix = mqtt.prefix;
     o.port = namedByPath ? std::filesystem::path(settings.device).filename().string()
                          : "COM" + std::to_string(settings.port);
@@ -51,8 +57,18 @@ MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSourc
 }
 
 MqttSink::MqttSink(MqttPublisherOptions options, MqttPublisher::StatusSink status)
-    : publisher_(std::move(options), std::move(status))
+    : publisher_(options, std::move(status))
 {
+    for (const MqttModule& module : options.modules)
+        addresses_.push_back(module.address);
+}
+
+std::size_t MqttSink::ModuleOf(const Reading& reading) const
+{
+    if (!reading.module)
+        return 0;
+    const auto at = std::find(addresses_.begin(), addresses_.end(), std::optional<uint8_t>(reading.module->address));
+    return at == addresses_.end() ? 0 : static_cast<std::size_t>(at - addresses_.begin());
 }
 
 SinkResult MqttSink::Begin()
@@ -64,8 +80,9 @@ SinkResult MqttSink::Begin()
 
 SinkResult MqttSink::Take(const Reading& reading)
 {
-    publisher_.Publish(FormatReadingJson(reading));
-    publisher_.SetModuleAnswering(0, reading.values.has_value());
+    const std::size_t module = ModuleOf(reading);
+    publisher_.Publish(FormatReadingJson(reading), module);
+    publisher_.SetModuleAnswering(module, reading.values.has_value());
     if (publisher_.Refused())
         return {SinkStatus::Refused, publisher_.Refusal()};
     return {};

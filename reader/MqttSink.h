@@ -1,6 +1,6 @@
 #pragma once
-// The readings to an MQTT broker as well (--mqtt): each one as its --json object on P/ID/state,
-// answered or failed, through a publisher with a thread of its own, so that the broker never
+// The readings to an MQTT broker as well (--mqtt): each one as its --json object on P/ID/state
+// (on a bus the state topic of the module it names), answered or failed, through a publisher with a thread of its own, so that the broker never
 // holds up a read. The run's summary line gets the publisher's counts.
 #include "mqtt/ClientId.h"
 #include "mqtt/MqttPublisher.h"
@@ -13,8 +13,9 @@ struct MqttSinkSetup {
     std::string error;   // why there can be no publishing (an unreadable password file); one line
 };
 
-// The publisher's options from the command line: the module id from --mqtt-id or else from the
-// port (ClientId.h), the password from its file.
+// The publisher's options from the command line: the reader's id from --mqtt-id or else from the
+// port (ClientId.h), the password from its file, and the modules of a bus (--address, --name,
+// the file's areas), each a device of its own (mqtt/ModuleLayout.h).
 MqttSinkSetup MqttOptionsFor(const ReaderSettings& settings, const ClientIdSources& sources = {});
 
 class MqttSink final : public ReadingSink {
@@ -36,5 +37,9 @@ public:
     bool DeliveredAll() const;
 
 private:
+    // The reading's module: its place in the options' list (0 for the one module on the line).
+    std::size_t ModuleOf(const Reading& reading) const;
+
     MqttPublisher publisher_;
+    std::vector<std::optional<uint8_t>> addresses_;   // the modules' addresses, in the options' order
 };

@@ -1,6 +1,8 @@
 #pragma once
-// The vevozi-read command line, parsed into settings without touching anything.
+// The vevozi-read command line, and the configuration file it may name, parsed into settings
+// without touching anything.
 #include "mqtt/MqttSettings.h"
+#include "readings/BusModule.h"
 #include "transport/PortName.h"
 
 #include <chrono>
@@ -22,11 +24,14 @@ struct ReaderSettings {
     uint8_t port = 1;                     // COM port number
     std::string device;                   // a device path to use for that port instead
     uint32_t baudRate = 9600;
-    std::optional<unsigned> intervalMs;   // the period from one read's start to the next one's
+    std::optional<unsigned> intervalMs;   // the period from one round's start to the next one's
     std::optional<unsigned> count;        // read this many slots, then stop
-    unsigned maxFailures = NeverGiveUp;   // stop after this many failed reads in a row
+    unsigned maxFailures = NeverGiveUp;   // stop once every module failed this many reads in a row
     OutputFormat format = OutputFormat::Text;
     bool trace = false;                   // every frame on stderr
+    // The modules on a bus, each at its own address, in the order read (--address, --config);
+    // empty: the one module on the line, asked at 0xF8.
+    std::vector<BusModule> modules;
     MqttSettings mqtt;                    // publishing to a broker as well (--mqtt ...)
 
     // How many slots to read: one unless repetition was asked for; ReadUntilStopped for no limit.
@@ -42,6 +47,8 @@ struct ParsedReaderArguments {
     std::string error;  // empty when the command line was good; one line
 };
 
+// The command line; a configuration file it names (--config) is read first, and the options
+// given on the command line take the place of what the file says.
 ParsedReaderArguments ParseReaderArguments(const std::vector<std::string>& args);
 // The port the reader opens: --device for the COM number when given, else where the COM
 // number leads (VEVOZI_COM<n>, else /dev/ttyUSB<n-1>).
@@ -49,3 +56,10 @@ PortName ReaderPort(const ReaderSettings& settings);
 // For --help, in the shape help2man reads: a "Usage:" line, then each option on a line of its
 // own starting with two spaces.
 std::string ReaderUsage();
+
+// Pieces the configuration file shares with the command line, each false (leaving the
+// settings alone) when the value is not acceptable.
+bool SetBaudRate(unsigned long baud, ReaderSettings& s);
+// "1,3,5-8": decimal addresses 1 to 247 and ascending ranges of them, each address once. The
+// modules keep the names and areas they had at the same address (from the file).
+bool SetAddressList(const std::string& list, ReaderSettings& s);

@@ -3,6 +3,7 @@
 #include "readings/ReadingCsv.h"
 #include "readings/ReadingJson.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
@@ -52,16 +53,24 @@ std::string FormatReadingText(const ScaledReading& reading)
     return out.str();
 }
 
-std::string OutputPreamble(OutputFormat format)
+ModuleColumns ModuleColumnsFor(const std::vector<BusModule>& modules)
 {
-    return format == OutputFormat::Csv ? ReadingCsvHeader() : std::string();
+    if (modules.empty())
+        return ModuleColumns::None;
+    const bool named = std::any_of(modules.begin(), modules.end(), [](const BusModule& m) { return !m.name.empty(); });
+    return named ? ModuleColumns::AddressAndName : ModuleColumns::Address;
 }
 
-std::string OutputRow(OutputFormat format, const Reading& reading, bool firstPrinted)
+std::string OutputPreamble(OutputFormat format, ModuleColumns columns)
+{
+    return format == OutputFormat::Csv ? ReadingCsvHeader(columns) : std::string();
+}
+
+std::string OutputRow(OutputFormat format, const Reading& reading, bool firstPrinted, ModuleColumns columns)
 {
     switch (format) {
     case OutputFormat::Csv:
-        return FormatReadingCsv(reading);
+        return FormatReadingCsv(reading, columns);
     case OutputFormat::Json:
         return FormatReadingJson(reading) + '\n';
     case OutputFormat::Text:
@@ -69,5 +78,6 @@ std::string OutputRow(OutputFormat format, const Reading& reading, bool firstPri
     }
     if (!reading.values)
         return {};
-    return (firstPrinted ? "" : "\n") + FormatReadingText(ScaleReading(*reading.values));
+    const std::string module = reading.module ? ModuleText(*reading.module) + "\n" : std::string();
+    return (firstPrinted ? "" : "\n") + module + FormatReadingText(ScaleReading(*reading.values));
 }

@@ -1,7 +1,11 @@
 #include "reader/ReadingRun.h"
 
+#include "platform/IsoTime.h"
+#include "modbus/ModbusProtocol.h"
 #include "readings/FixedUnits.h"
 #include "transport/PortFailureText.h"
+
+#include <algorithm>
 
 namespace {
 constexpr const char* SummaryPrefix = "vevozi-read: ";
@@ -30,22 +34,28 @@ bool Ends(const SinkResult& result, RunOutcome& outcome)
 
 std::string FailedReadLine(const Reading& reading, const PortName& port, const std::string& detail)
 {
-    std::string line = FormatIsoTimestamp(reading.time) + " " + PortLocation(port) +
-                       ": Failed to read! " + reading.error;
+    std::string line = FormatIsoTimestamp(reading.time) + " " + PortLocation(port);
+    if (reading.module)
+        line += " " + ModuleText(*reading.module);
+    line += ": Failed to read! " + reading.error;
     if (!detail.empty())
         line += ": " + detail;
     return line;
 }
 
-ReadingRun::ReadingRun(MeterLine& line, std::vector<ReadingSink*> sinks, StopWait wait, Report report)
-    : line_(line), sinks_(std::move(sinks)), wait_(std::move(wait)), report_(std::move(report))
+ReadingRun::ReadingRun(MeterLine& line, std::vector<BusModule> modules, std::vector<ReadingSink*> sinks,
+                       StopWait wait, Report report)
+    : line_(line), modules_(std::move(modules)), onBus_(!modules_.empty()), sinks_(std::move(sinks)),
+      wait_(std::move(wait)), report_(std::move(report)), statistics_(std::max<std::size_t>(modules_.size(), 1))
 {
+    if (!onBus_)
+        modules_.push_back(BusModule{modbus::RequestAddress, {}, {}});
 }
 
 RunOutcome ReadingRun::Run(const RunLimits& limits)
 {
     RunOutcome outcome;
-    SlotSchedule schedule(Clock::now(), limits.period);
+    SlotSchedule schedule(Clock::now(), limits.period, limits.pace);
     unsigned read = 0;
     bool ended = !Begin(outcome);
     while (!ended) {
@@ -53,14 +63,14 @@ RunOutcome ReadingRun::Run(const RunLimits& limits)
             outcome = {RunEnd::Stopped, {}};
             break;
         }
-        ended = Deliver(ReadOnce(), outcome);
+        ended = ReadRound(outcome);
         ++read;
         if (!ended && limits.slots != UnlimitedSlots && read >= limits.slots) {
             outcome = {RunEnd::CountReached, {}};
             ended = true;
         }
         if (!ended && limits.maxFailuresInARow != NoFailureLimit &&
-            statistics_.FailedInARow() >= limits.maxFailuresInARow) {
+            statistics_.EveryModuleFailedInARow(limits.maxFailuresInARow)) {
             outcome = {RunEnd::TooManyFailures, {}};
             ended = true;
         }
@@ -82,15 +92,34 @@ bool ReadingRun::Begin(RunOutcome& outcome)
     return true;
 }
 
-Reading ReadingRun::ReadOnce()
+bool ReadingRun::ReadRound(RunOutcome& outcome)
+{
+    bool anyAnswered = false;
+    for (std::size_t i = 0; i < modules_.size(); ++i) {
+        // A stop asked for during a long round ends it between two reads.
+        if (i > 0 && wait_(Clock::time_point{})) {
+            outcome = {RunEnd::Stopped, {}};
+            return true;
+        }
+        const Reading reading = ReadOnce(i);
+        anyAnswered = anyAnswered || reading.values.has_value();
+        if (Deliver(reading, outcome))
+            return true;
+    }
+    line_.EndRound(anyAnswered);
+    return false;
+}
+
+Reading ReadingRun::ReadOnce(std::size_t module)
 {
     const Clock::time_point start = Clock::now();
     const auto wall = std::chrono::system_clock::now();
     MeasurementRecord record{};
-    const ExchangeResult result = line_.ReadMeasurement(record);
-    statistics_.Record(result.Ok(), start);
-    const Reading reading = result.Ok() ? Reading::Answered(wall, DecodeMeasurement(record))
-                                        : Reading::Failed(wall, result);
+    const ExchangeResult result = line_.ReadMeasurement(modules_[module].address, record);
+    statistics_.Record(module, result.Ok(), start);
+    Reading reading = result.Ok() ? Reading::Answered(wall, DecodeMeasurement(record)) : Reading::Failed(wall, result);
+    if (onBus_)
+        reading.module = modules_[module];
     ReportRead(reading);
     return reading;
 }
@@ -125,7 +154,13 @@ bool ReadingRun::Deliver(const Reading& reading, RunOutcome& outcome)
 
 std::string ReadingRun::SummaryLine() const
 {
-    std::string line = SummaryPrefix + statistics_.SummaryPart();
+    // One module of a bus has its name on the run's line; several a line each before it.
+    std::string line = SummaryPrefix;
+    if (onBus_ && modules_.size() == 1)
+        line += ModuleText(modules_.front()) + ": ";
+    for (std::size_t i = 0; onBus_ && modules_.size() > 1 && i < modules_.size(); ++i)
+        line += ModuleText(modules_[i]) + ": " + statistics_.Module(i).SummaryPart() + "\n" + SummaryPrefix;
+    line += statistics_.SummaryPart();
     for (const ReadingSink* sink : sinks_) {
         const std::string part = sink->SummaryPart();
         if (!part.empty())

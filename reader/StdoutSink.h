@@ -5,17 +5,22 @@
 #include "reader/OutputStream.h"
 #include "reader/ReaderArguments.h"
 #include "reader/ReadingSink.h"
+#include "readings/ReadingCsv.h"
 
 class StdoutSink final : public ReadingSink {
 public:
-    // `out` must outlive the sink.
-    StdoutSink(OutputFormat format, OutputStream& out) : format_(format), out_(out) {}
+    // `out` must outlive the sink; `columns` name the modules of a bus in CSV rows.
+    StdoutSink(OutputFormat format, OutputStream& out, ModuleColumns columns = ModuleColumns::None)
+        : format_(format), columns_(columns), out_(out)
+    {
+    }
 
     SinkResult Begin() override;
     SinkResult Take(const Reading& reading) override;
 
 private:
     OutputFormat format_;
+    ModuleColumns columns_;
     OutputStream& out_;
     bool printed_ = false;
 };

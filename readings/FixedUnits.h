@@ -7,12 +7,15 @@
 #include "readings/Quantities.h"
 
 #include <array>
-#include <chrono>
 #include <string>
 
 // The names, in column order, of the fields every machine format carries: the time, each
 // quantity's key, the alarm, the error in words and its kind (ErrorKindName).
 constexpr std::size_t ReadingFieldCount = QuantityCount + 4;
+// The fields that name a module on a bus, after the time; not there for the one module on the
+// line.
+constexpr const char* AddressField = "address";
+constexpr const char* ModuleNameField = "name";
 std::array<const char*, ReadingFieldCount> ReadingFieldNames();
 
 // One measured quantity: its field name and its value as a decimal number, e.g. "230.1".
@@ -23,9 +26,9 @@ struct FixedValue {
 
 // The six quantities in column order.
 std::array<FixedValue, QuantityCount> FixedValues(const MeasurementValues& values);
+// A quantity's value with its unit: "230.1 V", "0.99" (the power factor has none).
+std::string WithUnit(const FixedValue& value, Quantity quantity);
 // `raw` counts of 10^-decimals units as a decimal number: (2301, 1) -> "230.1".
 std::string FixedDecimal(uint64_t raw, int decimals);
 // "true" or "false".
 const char* AlarmWord(const MeasurementValues& values);
-// E.g. "2024-05-01T10:34:56.789Z".
-std::string FormatIsoTimestamp(std::chrono::system_clock::time_point when);

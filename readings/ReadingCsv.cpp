@@ -1,5 +1,6 @@
 #include "readings/ReadingCsv.h"
 
+#include "platform/IsoTime.h"
 #include "readings/FixedUnits.h"
 
 namespace {
@@ -16,22 +17,37 @@ std::string CsvField(const std::string& text)
     }
     return quoted + '"';
 }
+
+
+std::string ModuleFields(const Reading& reading, ModuleColumns columns)
+{
+    if (columns == ModuleColumns::None)
+        return {};
+    std::string fields = ",";
+    if (reading.module)
+        fields += std::to_string(reading.module->address);
+    if (columns == ModuleColumns::AddressAndName)
+        fields += ',' + (reading.module ? CsvField(reading.module->name) : std::string());
+    return fields;
+}
 } // namespace
 
-std::string ReadingCsvHeader()
+std::string ReadingCsvHeader(ModuleColumns columns)
 {
-    std::string header;
-    for (const char* name : ReadingFieldNames()) {
-        if (!header.empty())
-            header += ',';
-        header += name;
-    }
+    const auto names = ReadingFieldNames();
+    std::string header = names.front();   // the time
+    if (columns != ModuleColumns::None)
+        header += std::string(",") + AddressField;
+    if (columns == ModuleColumns::AddressAndName)
+        header += std::string(",") + ModuleNameField;
+    for (std::size_t i = 1; i < names.size(); ++i)
+        header += std::string(",") + names[i];
     return header + '\n';
 }
 
-std::string FormatReadingCsv(const Reading& reading)
+std::string FormatReadingCsv(const Reading& reading, ModuleColumns columns)
 {
-    std::string row = FormatIsoTimestamp(reading.time);
+    std::string row = FormatIsoTimestamp(reading.time) + ModuleFields(reading, columns);
     if (reading.values) {
         for (const FixedValue& v : FixedValues(*reading.values))
             row += ',' + v.number;

@@ -1,5 +1,6 @@
 #include "readings/ReadingJson.h"
 
+#include "platform/IsoTime.h"
 #include "readings/FixedUnits.h"
 
 #include <cstdio>
@@ -39,6 +40,11 @@ std::string JsonString(const std::string& text)
 std::string FormatReadingJson(const Reading& reading)
 {
     std::string json = "{" + Member(TimeKey, JsonString(FormatIsoTimestamp(reading.time)));
+    if (reading.module) {
+        json += ',' + Member(AddressField, std::to_string(reading.module->address));
+        if (!reading.module->name.empty())
+            json += ',' + Member(ModuleNameField, JsonString(reading.module->name));
+    }
     if (reading.values) {
         for (const FixedValue& v : FixedValues(*reading.values))
             json += ',' + Member(v.name, v.number);

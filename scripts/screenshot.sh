@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png, the main window measuring the simulated module, and
 # docs/trend-and-monitor.png, the main window with the Trend and the Bus Monitor beside it after
-# two and a half minutes of measuring (the trend showing the last minute), under Xvfb.
+# two and a half minutes of measuring (the trend showing the last minute), and
+# docs/trend-and-monitor-dark.png, the same under a dark desktop palette, under Xvfb.
 # Takes about three minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,5 +18,6 @@ for _ in $(seq 50); do [ -e "$work/COM1" ] && break; sleep 0.1; done
 
 mkdir -p docs
 VEVOZI_COM1="$work/COM1" xvfb-run -a -s "-screen 0 1920x1080x24" \
-  build/tools/vevozi-screenshot docs/screenshot.png 150 docs/trend-and-monitor.png
-echo "screenshots: docs/screenshot.png docs/trend-and-monitor.png"
+  build/tools/vevozi-screenshot docs/screenshot.png "${VEVOZI_SCREENSHOT_SECONDS:-150}" docs/trend-and-monitor.png \
+  docs/trend-and-monitor-dark.png
+echo "screenshots: docs/screenshot.png docs/trend-and-monitor.png docs/trend-and-monitor-dark.png"

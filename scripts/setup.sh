@@ -10,6 +10,7 @@ packages=(
   help2man man-db groff-base desktop-file-utils appstream dpkg-dev file qt6-svg-dev lintian systemd
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libmodbus-dev
+  libtomlplusplus-dev
   libcpp-httplib-dev nlohmann-json3-dev
   prometheus influxdb
   clang libclang-rt-14-dev

@@ -1,6 +1,7 @@
 #include "transport/CSerial.h"
 
 #include "transport/DeviceName.h"
+#include "transport/LineTime.h"
 #include "transport/PortText.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int64_t BitsPerByte = 10;   // start bit, 8 data bits, stop bit
 
 // The system calls the failures name.
 constexpr const char* StepOpen = "open";
@@ -49,13 +49,6 @@ bool BaudToSpeed(uint32_t baud, speed_t& speed)
         }
     }
     return false;
-}
-
-// One byte's time on the line. In nanoseconds: whole microseconds would drop 0.67 us a byte
-// at 9600 baud, and a sleep for twenty bytes would end before the last of them is in.
-std::chrono::nanoseconds ByteTime(uint32_t baudRate)
-{
-    return std::chrono::nanoseconds(std::nano::den * BitsPerByte / baudRate);
 }
 
 // Rounded up, so that a time-out never ends before its stated length.

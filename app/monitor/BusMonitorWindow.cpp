@@ -1,35 +1,57 @@
 #include "app/monitor/BusMonitorWindow.h"
 
+#include "app/StatusLine.h"
 #include "app/monitor/FrameCellDelegate.h"
+#include "core/monitor/ExchangeRows.h"
+#include "core/monitor/FrameFields.h"
 #include "core/monitor/MonitorText.h"
 #include "modbus/ModbusProtocol.h"
+#include "platform/IsoTime.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <deque>
 
 namespace {
-enum Column { TimeColumn, DirectionColumn, BytesColumn, OutcomeColumn, ColumnCount };
-constexpr std::array<const char*, ColumnCount> ColumnTitles{"Time", "Direction", "Bytes", "Outcome"};
-constexpr int InitialHeight = 480;
+using Column = BusMonitorWindow::Column;
+constexpr std::array<const char*, BusMonitorWindow::ColumnCount> ColumnTitles{"Time", "Direction", "Response (ms)",
+                                                                             "Bytes", "Outcome"};
+constexpr int InitialHeight = 640;
+constexpr int FieldsLines = 12;
+// The role under which the model tells whether a row belongs to a failed exchange (a bool).
+constexpr int FailedRole = FrameCellDelegate::SequenceRole + 1;
 // Each column as wide as its widest text: the bytes of a measurement reply, the longest frame
 // a measuring session shows, whole.
-const std::array<QString, ColumnCount> WidestTexts{
-    QStringLiteral("00:00:00.000"), QStringLiteral("TX"),
+const std::array<QString, BusMonitorWindow::ColumnCount> WidestTexts{
+    QStringLiteral("0000-00-00T00:00:00.000Z"), QStringLiteral("TX"), QStringLiteral("0000.0"),
     QString(3 * modbus::ReadReplyLength(modbus::MeasurementRegisterCount) - 1, QLatin1Char('0')),
     QStringLiteral("unexpected reply")};
+
+QString Lines(const std::vector<std::string>& lines)
+{
+    QStringList text;
+    for (const std::string& line : lines)
+        text << QString::fromStdString(line);
+    return text.join(QLatin1Char('\n'));
+}
 } // namespace
 
 // The frames shown, copied from the session's log as they come: a paused table keeps its rows
@@ -46,30 +68,38 @@ public:
     {
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : BusMonitorWindow::ColumnCount;
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid())
             return {};
-        const Row& row = rows_[static_cast<std::size_t>(index.row())];
+        const MonitorRow& row = Row(index.row());
         if (role == FrameCellDelegate::SequenceRole)
             return QVariant::fromValue<quint64>(row.sequence);
+        if (role == FailedRole)
+            return row.failed;
         if (role != Qt::DisplayRole)
             return {};
         const TracedFrame& frame = row.frame;
         switch (index.column()) {
-        case TimeColumn: return QString::fromStdString(MonitorTime(frame));
-        case DirectionColumn: return QString::fromLatin1(MonitorDirection(frame));
-        case BytesColumn: return QString::fromStdString(FrameHex(frame.bytes));
-        case OutcomeColumn: return QString::fromStdString(FrameOutcome(frame));
+        case BusMonitorWindow::TimeColumn: return QString::fromStdString(FormatIsoTimestamp(frame.wall));
+        case BusMonitorWindow::DirectionColumn: return QString::fromLatin1(MonitorDirection(frame));
+        case BusMonitorWindow::ResponseColumn:
+            return row.responseMs ? QString::fromStdString(ResponseTimeText(*row.responseMs)) : QString();
+        case BusMonitorWindow::BytesColumn: return QString::fromStdString(FrameHex(frame.bytes));
+        case BusMonitorWindow::OutcomeColumn: return QString::fromStdString(MonitorOutcome(frame));
         }
         return {};
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+            section < BusMonitorWindow::ColumnCount)
             return QString::fromLatin1(ColumnTitles[static_cast<std::size_t>(section)]);
         return QAbstractTableModel::headerData(section, orientation, role);
     }
@@ -78,14 +108,25 @@ public:
     void Sync()
     {
         const uint64_t from = std::max(next_, log_.First());
+        std::vector<int> failedEarlier;   // requests taken before, whose reply failed now
         if (from < log_.End()) {
             const int first = rowCount();
             beginInsertRows({}, first, first + static_cast<int>(log_.End() - from) - 1);
-            for (uint64_t s = from; s < log_.End(); ++s)
-                rows_.push_back(Row{s, log_.At(s)});
+            for (uint64_t s = from; s < log_.End(); ++s) {
+                rows_.push_back(exchanges_.Take(s, log_.At(s)));
+                const MonitorRow& row = rows_.back();
+                const std::optional<int> request = row.failed ? RowOf(row.requestSequence) : std::nullopt;
+                if (request) {
+                    rows_[static_cast<std::size_t>(*request)].failed = true;
+                    if (*request < first)
+                        failedEarlier.push_back(*request);
+                }
+            }
             endInsertRows();
         }
         next_ = log_.End();
+        for (int row : failedEarlier)
+            emit dataChanged(index(row, 0), index(row, BusMonitorWindow::ColumnCount - 1), {FailedRole});
         const std::size_t excess = rows_.size() > FrameLog::DefaultCapacity ? rows_.size() - FrameLog::DefaultCapacity : 0;
         if (excess > 0) {
             beginRemoveRows({}, 0, static_cast<int>(excess) - 1);
@@ -98,30 +139,65 @@ public:
     {
         beginResetModel();
         rows_.clear();
+        exchanges_.Clear();
         next_ = log_.End();
         endResetModel();
     }
 
-    const TracedFrame& Frame(int row) const { return rows_[static_cast<std::size_t>(row)].frame; }
+    const MonitorRow& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+    const ExchangeRows& Exchanges() const { return exchanges_; }
 
 private:
-    struct Row {
-        uint64_t sequence;   // the log's number for the frame
-        TracedFrame frame;
-    };
+    // The row holding the frame numbered `sequence`, if it is still held. The rows' numbers
+    // rise, with holes where the log let frames go while the table was paused.
+    std::optional<int> RowOf(std::optional<uint64_t> sequence) const
+    {
+        if (!sequence)
+            return std::nullopt;
+        const auto row = std::lower_bound(rows_.begin(), rows_.end(), *sequence,
+                                          [](const MonitorRow& r, uint64_t s) { return r.sequence < s; });
+        if (row == rows_.end() || row->sequence != *sequence)
+            return std::nullopt;
+        return static_cast<int>(row - rows_.begin());
+    }
 
     const FrameLog& log_;
-    std::deque<Row> rows_;
+    ExchangeRows exchanges_;
+    std::deque<MonitorRow> rows_;
     uint64_t next_ = 0;
 };
 
+// "Errors only": the rows of failed exchanges and bytes outside any.
+class ErrorRowFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void SetErrorsOnly(bool errorsOnly)
+    {
+        errorsOnly_ = errorsOnly;
+        invalidateRowsFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        return !errorsOnly_ || sourceModel()->index(row, 0, parent).data(FailedRole).toBool();
+    }
+
+private:
+    bool errorsOnly_ = false;
+};
+
 BusMonitorWindow::BusMonitorWindow(FrameLog& log, QWidget* parent)
-    : QWidget(parent, Qt::Window), log_(log), model_(new FrameTableModel(log, this)),
+    : QWidget(parent, Qt::Window), log_(log), model_(new FrameTableModel(log, this)), filter_(new ErrorRowFilter(this)),
       table_(new QTableView(this)), pause_(new QPushButton(QStringLiteral("Pause"), this)),
+      errorsOnly_(new QCheckBox(QStringLiteral("Errors only"), this)),
+      counts_(MakeStatusLine(*this, QStringLiteral("Exchanges"))), fields_(new QPlainTextEdit(this)),
       refreshTimer_(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Bus Monitor"));
-    table_->setModel(model_);
+    filter_->setSourceModel(model_);
+    table_->setModel(filter_);
     table_->setItemDelegate(new FrameCellDelegate(ColumnCount, table_));
     table_->setAccessibleName(QStringLiteral("Frames"));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -132,6 +208,12 @@ BusMonitorWindow::BusMonitorWindow(FrameLog& log, QWidget* parent)
     table_->horizontalHeader()->setStretchLastSection(true);
     pause_->setCheckable(true);
     pause_->setAccessibleName(QStringLiteral("Pause"));
+    errorsOnly_->setAccessibleName(errorsOnly_->text());
+    fields_->setReadOnly(true);
+    fields_->setAccessibleName(QStringLiteral("Fields of the selected frame"));
+    fields_->setFont(table_->font());
+    fields_->setPlaceholderText(QStringLiteral("Select a frame to see its fields."));
+    fields_->setMinimumHeight(fields_->fontMetrics().lineSpacing() * FieldsLines);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(pause_);
@@ -143,15 +225,28 @@ BusMonitorWindow::BusMonitorWindow(FrameLog& log, QWidget* parent)
         connect(button, &QPushButton::clicked, this, action);
         buttons->addWidget(button);
     }
+    buttons->addWidget(errorsOnly_);
     buttons->addStretch();
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(table_);
+    split->addWidget(fields_);
+    split->setStretchFactor(0, 1);
+    split->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
-    layout->addWidget(table_);
+    layout->addWidget(counts_);
+    layout->addWidget(split);
     SizeColumns();
     connect(pause_, &QPushButton::toggled, this, [this](bool paused) {
         if (!paused)
             Refresh();
     });
+    connect(errorsOnly_, &QCheckBox::toggled, this, [this](bool errorsOnly) {
+        filter_->SetErrorsOnly(errorsOnly);
+        if (following_)
+            table_->scrollToBottom();
+    });
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &BusMonitorWindow::ShowFields);
     // The table follows the newest frames until the user scrolls away from the bottom, and
     // again once back there; a window made smaller keeps following.
     QScrollBar* bar = table_->verticalScrollBar();
@@ -162,6 +257,7 @@ BusMonitorWindow::BusMonitorWindow(FrameLog& log, QWidget* parent)
     refreshTimer_->setSingleShot(true);
     refreshTimer_->setInterval(RefreshInterval);
     connect(refreshTimer_, &QTimer::timeout, this, &BusMonitorWindow::Refresh);
+    ShowStatus(*counts_, CountsText());
     table_->scrollToBottom();
 }
 
@@ -196,6 +292,7 @@ void BusMonitorWindow::Refresh()
         return;
     refreshing_ = true;
     model_->Sync();
+    ShowStatus(*counts_, CountsText());
     if (following_)
         table_->scrollToBottom();
     refreshing_ = false;
@@ -203,18 +300,47 @@ void BusMonitorWindow::Refresh()
 
 int BusMonitorWindow::RowCount() const
 {
-    return model_->rowCount();
+    return filter_->rowCount();
 }
 
 QString BusMonitorWindow::RowText(int row) const
 {
-    return QString::fromStdString(MonitorLine(model_->Frame(row)));
+    const int source = filter_->mapToSource(filter_->index(row, 0)).row();
+    return QString::fromStdString(FormatTraceLine(model_->Row(source).frame));
+}
+
+QString BusMonitorWindow::CellText(int row, Column column) const
+{
+    return filter_->index(row, column).data().toString();
+}
+
+QString BusMonitorWindow::CountsText() const
+{
+    return QString::fromStdString(model_->Exchanges().CountsText());
+}
+
+QString BusMonitorWindow::FieldsText() const
+{
+    return fields_->toPlainText();
+}
+
+void BusMonitorWindow::ShowFields()
+{
+    const QModelIndex current = filter_->mapToSource(table_->selectionModel()->currentIndex());
+    if (!current.isValid()) {
+        fields_->clear();
+        return;
+    }
+    const MonitorRow& row = model_->Row(current.row());
+    const bool request = RoleOf(row.frame) == FrameRole::Request;
+    fields_->setPlainText(Lines(request ? RequestFields(row.frame.bytes) : ReplyFields(row.frame.bytes, row.request)));
 }
 
 void BusMonitorWindow::Clear()
 {
     log_.Clear();
     model_->Clear();
+    ShowStatus(*counts_, CountsText());
 }
 
 void BusMonitorWindow::Copy()

@@ -1,12 +1,20 @@
 #include "app/recording/RecordingControl.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace {
+// "vevozi-2026-12-13T09-30-00.csv" for that local time; no colons, which not every file system
+// the file may go to allows.
+QString DefaultFileName(const QDateTime& when)
+{
+    return QStringLiteral("vevozi-%1.csv").arg(when.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss")));
+}
+
 // What to do with a file that holds rows already; nothing when the user cancels.
 std::optional<LineFileWriter::Mode> AskAboutExisting(QWidget& owner, const QString& path)
 {
@@ -35,7 +43,7 @@ RecordingControl::~RecordingControl() = default;
 bool RecordingControl::Start()
 {
     const QString path = QFileDialog::getSaveFileName(
-        &owner_, QStringLiteral("Record to CSV"), QStringLiteral("vevozi.csv"),
+        &owner_, QStringLiteral("Record to CSV"), DefaultFileName(QDateTime::currentDateTime()),
         QStringLiteral("CSV files (*.csv);;All files (*)"), nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return false;
@@ -58,6 +66,7 @@ bool RecordingControl::Start()
                                  .arg(path, QString::fromStdString(failure.reason)));
         return false;
     }
+    rows_ = 0;
     emit recordingChanged(true);
     return true;
 }
@@ -78,9 +87,10 @@ QString RecordingControl::Path() const
 
 void RecordingControl::TakeReading(const Reading& reading)
 {
-    if (recording_)
-        recording_->Add(reading);
+    if (recording_ && recording_->Add(reading))
+        ++rows_;
 }
+
 
 void RecordingControl::Failed(const QString& path, const WriteFailure& failure)
 {

@@ -1,8 +1,10 @@
 #include "app/trend/TrendChart.h"
 
+#include "app/trend/ChartColours.h"
 #include "core/trend/TrendScale.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -17,7 +19,10 @@ namespace {
 constexpr double WheelStepDegrees = 15 * 8;   // one notch of a common wheel, in eighths of a degree
 constexpr double ZoomPerNotch = 0.8;
 constexpr double FlatCurveMargin = 1.0;       // a curve that never moves gets +-1 unit around it
-constexpr int TimeTicks = 6;
+constexpr int MinTimeTicks = 2;
+constexpr int MaxTimeTicks = 12;
+// A time label wants its width to itself and most as much again to the next one.
+constexpr double TimeLabelWidthsPerTick = 1.8;
 constexpr int MinValueLabels = 2;
 constexpr int MaxValueTicks = 5;
 // A value label wants its height to itself and as much again to the next one.
@@ -26,17 +31,17 @@ constexpr double TopTickSlack = 1e-6;
 constexpr int ChartMinimumHeight = 110;
 constexpr int Margin = 4;      // around the chart's contents
 constexpr int LabelGap = 4;    // between a label and what it labels
-const QColor CurveColour(0x20, 0x6a, 0xc8);
-const QColor GridColour(0xdc, 0xdc, 0xdc);
-const QColor AxisColour(0x90, 0x90, 0x90);
-const QColor TextColour(0x30, 0x30, 0x30);
-// The time labels' format for a stretch `spanMs` long: seconds where the ticks fall between
-// minutes, the weekday where the stretch spans more than half a day.
-QString TimeFormat(double spanMs)
+constexpr int CursorHalfWidth = 1;   // the strip a cursor line repaints on each side of it
+constexpr double MinuteMs = 60 * 1000.0;
+constexpr double HalfDayMs = 12 * 60 * MinuteMs;
+// The widest time labels each format makes.
+const QString WidestTimeLabels[] = {QStringLiteral("00:00:00"), QStringLiteral("Wed 00:00")};
+
+// The time labels' format: seconds where the ticks fall between minutes, the weekday where the
+// stretch spans more than half a day.
+QString TimeFormat(double stepMs, double spanMs)
 {
-    constexpr double HourMs = 3600 * 1000.0;
-    constexpr double HalfDayMs = 12 * HourMs;
-    if (spanMs < HourMs)
+    if (stepMs < MinuteMs)
         return QStringLiteral("HH:mm:ss");
     return spanMs < HalfDayMs ? QStringLiteral("HH:mm") : QStringLiteral("ddd HH:mm");
 }
@@ -55,6 +60,11 @@ QStaticText PreparedText(const QString& text, const QFont& font)
     prepared.prepare(QTransform(), font);
     return prepared;
 }
+
+double UtcOffsetMs(double atMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(atMs)).offsetFromUtc() * 1000.0;
+}
 } // namespace
 
 TrendChart::TrendChart(Quantity quantity, QWidget* parent) : QWidget(parent)
@@ -67,6 +77,7 @@ TrendChart::TrendChart(Quantity quantity, QWidget* parent) : QWidget(parent)
     setAccessibleName(QString::fromUtf8(settings.caption));
     setMinimumHeight(ChartMinimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setMouseTracking(true);
     // Every pixel is painted here: nothing below needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     LayOut();
@@ -77,14 +88,28 @@ void TrendChart::SetTimeLabelsVisible(bool visible)
     if (visible == timeLabelsVisible_)
         return;
     timeLabelsVisible_ = visible;
+    Relayout();
+}
+
+void TrendChart::SetSharedLeftRoom(double room)
+{
+    if (room == sharedLeftRoom_)
+        return;
+    sharedLeftRoom_ = room;
+    Relayout();
+}
+
+void TrendChart::Relayout()
+{
     LayOut();
-    if (LabelRoom() != labelRoom_ && FitValueAxis(true))
+    if (ValueLabelRoom() != labelRoom_ && FitValueAxis(true))
         LayOut();
+    MakeTimeLabels();
     Place();
     update();
 }
 
-int TrendChart::LabelRoom() const
+int TrendChart::ValueLabelRoom() const
 {
     const double labelHeight = QFontMetricsF(font()).height();
     const int room = static_cast<int>(plot_.height() / (LabelHeightsPerTick * labelHeight)) + 1;
@@ -120,29 +145,51 @@ int TrendChart::PlotColumns() const
     return std::max(1, static_cast<int>(plot_.width()));
 }
 
+double TrendChart::HalfTimeLabel() const
+{
+    const QFontMetricsF metrics(font());
+    double widest = 0;
+    for (const QString& text : WidestTimeLabels)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    return widest / 2;
+}
+
 void TrendChart::MakeTimeLabels()
 {
-    const QString format = TimeFormat(toMs_ - fromMs_);
+    const int room = static_cast<int>(plot_.width() / (TimeLabelWidthsPerTick * 2 * HalfTimeLabel())) + 1;
+    double stepMs = 0;
+    const std::vector<double> ticks =
+        TimeTicks(fromMs_, toMs_, std::clamp(room, MinTimeTicks, MaxTimeTicks), UtcOffsetMs(fromMs_), stepMs);
+    const QString format = TimeFormat(stepMs, toMs_ - fromMs_);
     timeLabels_.clear();
-    for (int i = 0; i < TimeTicks; ++i) {
-        const double at = fromMs_ + (toMs_ - fromMs_) * i / (TimeTicks - 1);
-        const QString text = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(at)).toString(format);
+    for (const double at : ticks) {
+        const QString text = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(at))).toString(format);
         timeLabels_.push_back({PreparedText(text, font()), at});
     }
 }
 
-void TrendChart::LayOut()
+std::vector<double> TrendChart::TimeTickTimes() const
+{
+    std::vector<double> times;
+    for (const Label& label : timeLabels_)
+        times.push_back(label.at);
+    return times;
+}
+
+double TrendChart::LabelRoom() const
 {
     double valueWidth = 0;
     for (const Label& label : valueLabels_)
         valueWidth = std::max(valueWidth, label.text.size().width());
-    // The first and the last time label stand half outside the plot, on its ends.
-    double halfTime = 0;
-    for (const Label& label : timeLabels_)
-        halfTime = std::max(halfTime, label.text.size().width() / 2);
+    // The first time label may stand half outside the plot, on its left end.
+    return std::max(valueWidth + LabelGap, HalfTimeLabel());
+}
+
+void TrendChart::LayOut()
+{
     const double lineHeight = QFontMetricsF(font()).height();
-    const double left = Margin + std::max(valueWidth + LabelGap, halfTime);
-    const double right = std::max(width() - Margin - halfTime, left + 1);
+    const double left = Margin + std::max(LabelRoom(), sharedLeftRoom_);
+    const double right = std::max(width() - Margin - HalfTimeLabel(), left + 1);
     const double top = Margin + QFontMetricsF(TitleFont(font())).height() + LabelGap;
     const double bottom = std::max(height() - Margin - (timeLabelsVisible_ ? lineHeight + LabelGap : 0), top + 1);
     plot_ = QRectF(QPointF(left, top), QPointF(right, bottom));
@@ -175,7 +222,7 @@ bool TrendChart::FitValueAxis(bool always)
     if (!always && (sameScale || (inside && (high - low) * 2 > high_ - low_)))
         return false;
     scale_ = scale;
-    labelRoom_ = LabelRoom();
+    labelRoom_ = ValueLabelRoom();
     const double interval = scale.step * StepsPerLabel(scale, labelRoom_);
     low_ = scale.low;
     // A hair above the top tick, which the sum of the steps may overshoot by a rounding error.
@@ -193,40 +240,45 @@ bool TrendChart::FitValueAxis(bool always)
 
 void TrendChart::paintEvent(QPaintEvent* event)
 {
+    const ChartColours colours = ChartColoursFrom(palette());
     QPainter painter(this);
     const QRect dirty = event->rect();
-    painter.fillRect(dirty, Qt::white);
-    PaintAxes(painter, dirty);
+    painter.fillRect(dirty, colours.background);
+    PaintAxes(painter, dirty, colours);
     // A pixel around the plot too: a curve on the axis' end (a value on the lowest or the
     // highest tick) is drawn on the plot's edge.
     painter.setClipRect(plot_.adjusted(-1, -1, 1, 1));
     // A hairline pen: a wide one costs the raster engine ten times as much for the same picture.
-    painter.setPen(QPen(CurveColour, 0));
+    painter.setPen(QPen(colours.curve, 0));
     for (const QPolygonF& line : lines_) {
         if (line.size() == 1)
             painter.drawPoint(line.front());
         else
             painter.drawPolyline(line);
     }
+    if (cursorMs_) {
+        const double x = XOf(*cursorMs_);
+        painter.setPen(QPen(colours.cursor, 0));
+        painter.drawLine(QPointF(x, plot_.top()), QPointF(x, plot_.bottom()));
+    }
 }
 
-void TrendChart::PaintAxes(QPainter& painter, const QRect& dirty) const
+void TrendChart::PaintAxes(QPainter& painter, const QRect& dirty, const ChartColours& colours) const
 {
     const PlotMapping map = Mapping();
     const auto y = [&](double value) { return map({fromMs_, value}).y(); };
-    const auto x = [&](double ms) { return map({ms, low_}).x(); };
-    painter.setPen(QPen(GridColour, 0));
+    painter.setPen(QPen(colours.grid, 0));
     for (const Label& label : valueLabels_)
         painter.drawLine(QPointF(plot_.left(), y(label.at)), QPointF(plot_.right(), y(label.at)));
     for (const Label& label : timeLabels_)
-        painter.drawLine(QPointF(x(label.at), plot_.top()), QPointF(x(label.at), plot_.bottom()));
-    painter.setPen(QPen(AxisColour, 0));
+        painter.drawLine(QPointF(XOf(label.at), plot_.top()), QPointF(XOf(label.at), plot_.bottom()));
+    painter.setPen(QPen(colours.axis, 0));
     painter.drawLine(plot_.bottomLeft(), plot_.bottomRight());
     painter.drawLine(plot_.topLeft(), plot_.bottomLeft());
     // A new reading's piece lies inside the plot: no text to draw again.
     if (plot_.contains(QRectF(dirty)))
         return;
-    painter.setPen(TextColour);
+    painter.setPen(colours.text);
     painter.setFont(font());
     for (const Label& label : valueLabels_) {
         const QSizeF size = label.text.size();
@@ -235,8 +287,8 @@ void TrendChart::PaintAxes(QPainter& painter, const QRect& dirty) const
     }
     if (timeLabelsVisible_) {
         for (const Label& label : timeLabels_)
-            painter.drawStaticText(QPointF(x(label.at) - label.text.size().width() / 2, plot_.bottom() + LabelGap),
-                                   label.text);
+            painter.drawStaticText(
+                QPointF(XOf(label.at) - label.text.size().width() / 2, plot_.bottom() + LabelGap), label.text);
     }
     painter.setFont(TitleFont(font()));
     painter.drawStaticText(QPointF((width() - title_.size().width()) / 2, Margin), title_);
@@ -245,17 +297,26 @@ void TrendChart::PaintAxes(QPainter& painter, const QRect& dirty) const
 void TrendChart::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    LayOut();
-    // A plot grown or shrunk has room for more or fewer value labels.
-    if (LabelRoom() != labelRoom_ && FitValueAxis(true))
-        LayOut();
-    Place();
+    // A plot grown or shrunk has room for more or fewer labels.
+    Relayout();
+}
+
+void TrendChart::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        update();
 }
 
 PlotMapping TrendChart::Mapping() const
 {
     const double spanValue = std::max(high_ - low_, 1e-12);
     return {plot_.left(), plot_.width() / (toMs_ - fromMs_), fromMs_, plot_.bottom(), plot_.height() / spanValue, low_};
+}
+
+double TrendChart::XOf(double timeMs) const
+{
+    return Mapping()({timeMs, low_}).x();
 }
 
 QRectF TrendChart::PixelBounds(const Curve& curve, std::size_t from) const
@@ -293,6 +354,25 @@ double TrendChart::TimeAt(double x) const
     return fromMs_ + (x - plot_.left()) / std::max(plot_.width(), 1.0) * (toMs_ - fromMs_);
 }
 
+QRect TrendChart::CursorStrip(double timeMs) const
+{
+    const int x = static_cast<int>(std::floor(XOf(timeMs)));
+    return QRect(x - CursorHalfWidth, static_cast<int>(plot_.top()) - 1, 2 * CursorHalfWidth + 2,
+                 static_cast<int>(plot_.height()) + 3);
+}
+
+void TrendChart::SetCursor(std::optional<double> timeMs)
+{
+    if (timeMs == cursorMs_)
+        return;
+    // Only the strips of the old and the new line are painted again.
+    if (cursorMs_)
+        update(CursorStrip(*cursorMs_));
+    cursorMs_ = timeMs;
+    if (cursorMs_)
+        update(CursorStrip(*cursorMs_));
+}
+
 void TrendChart::wheelEvent(QWheelEvent* event)
 {
     const double notches = event->angleDelta().y() / WheelStepDegrees;
@@ -313,11 +393,13 @@ void TrendChart::mousePressEvent(QMouseEvent* event)
 
 void TrendChart::mouseMoveEvent(QMouseEvent* event)
 {
+    const double x = event->position().x();
     if (dragX_) {
-        const double x = event->position().x();
         emit panRequested(TimeAt(*dragX_) - TimeAt(x));
         dragX_ = x;
     }
+    const bool overPlot = x >= plot_.left() && x <= plot_.right();
+    emit pointerAt(overPlot ? std::optional<double>(TimeAt(x)) : std::nullopt);
     event->accept();
 }
 
@@ -325,4 +407,10 @@ void TrendChart::mouseReleaseEvent(QMouseEvent* event)
 {
     dragX_.reset();
     event->accept();
+}
+
+void TrendChart::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    emit pointerAt(std::nullopt);
 }

@@ -2,12 +2,15 @@
 // The session's readings for the trend, oldest first: every read since measuring first started,
 // answered or failed, and a break wherever measuring stopped, so that neither a failed read nor
 // a stop is ever drawn as a value. Keeps the newest `capacity` samples (by default a day at two
-// reads a second); older ones make room. The counts cover the whole session.
+// reads a second); older ones make room. The counts cover the whole session. A failed read
+// keeps why it failed (its kind, and the few different words once each), so that an export says it as the
+// recording does.
 // Plain data for one thread (the GUI's).
 #include "readings/Reading.h"
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct TrendSample {
@@ -16,6 +19,8 @@ struct TrendSample {
 
     Time time;
     Kind kind = Kind::Answered;
+    uint16_t error = 0;         // Failed only: the failure's words, as TrendStore::ErrorText keeps them
+    ExchangeError errorKind = ExchangeError::None;   // Failed only
     MeasurementValues values;   // Answered only
 };
 
@@ -41,6 +46,13 @@ public:
     }
     // The first index whose time is `when` or later (Size() when none is).
     std::size_t FirstAtOrAfter(Time when) const;
+    // The index of the read (answered or failed, never a break) nearest to `when`; none in
+    // an empty store.
+    std::optional<std::size_t> NearestRead(Time when) const;
+    // A failed sample's failure in words.
+    const std::string& ErrorText(const TrendSample& sample) const { return errors_[sample.error]; }
+    // The sample as the reading it was made from (Answered or Failed).
+    Reading AsReading(const TrendSample& sample) const;
 
     unsigned long long Answered() const { return answered_; }
     unsigned long long Failed() const { return failed_; }
@@ -56,4 +68,5 @@ private:
     unsigned long long answered_ = 0;
     unsigned long long failed_ = 0;
     std::optional<Time> lastAnswered_;
+    std::vector<std::string> errors_;
 };

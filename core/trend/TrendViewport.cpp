@@ -1,6 +1,7 @@
 #include "core/trend/TrendViewport.h"
 
 #include <algorithm>
+#include <array>
 
 void TrendViewport::SetSession(Time first, Time last)
 {
@@ -53,4 +54,25 @@ void TrendViewport::ShowEndingAt(Time end)
 {
     end_ = std::clamp(end, EarliestEnd(), LatestEnd());
     following_ = end_ >= LatestEnd();
+}
+
+std::string SpanText(TrendViewport::Span span)
+{
+    using namespace std::chrono;
+    const auto h = duration_cast<hours>(span);
+    const auto min = duration_cast<minutes>(span - h);
+    const auto s = duration_cast<seconds>(span - h - min);
+    // The two largest units from the first that counts: "6 h 3 min", never "6 h 3 min 12 s".
+    const std::array<std::pair<long long, const char*>, 3> parts{{{h.count(), "h"}, {min.count(), "min"}, {s.count(), "s"}}};
+    std::string text;
+    int taken = 0;
+    for (const auto& [count, unit] : parts) {
+        if (taken == 0 && count == 0)
+            continue;
+        if (taken++ == 2)
+            break;
+        if (count > 0)
+            text += (text.empty() ? "" : " ") + std::to_string(count) + " " + unit;
+    }
+    return text.empty() ? "0 s" : text;
 }

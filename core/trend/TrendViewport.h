@@ -7,6 +7,7 @@
 // piece of each curve is drawn, and the time labels fall on round times.
 // Plain data for one thread (the GUI's).
 #include <chrono>
+#include <string>
 
 class TrendViewport {
 public:
@@ -45,3 +46,6 @@ private:
     bool following_ = true;
     Time end_{};   // while not following
 };
+
+// A span as the span box shows it: "6 min 24 s", "1 h 30 min", "45 s", "24 h".
+std::string SpanText(TrendViewport::Span span);

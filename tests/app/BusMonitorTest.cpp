@@ -1,11 +1,17 @@
 // The bus monitor over a frame log filled here, headless: the newest 10,000 frames, taken at
-// the next refresh (never one repaint a frame), Pause, Clear and Copy.
+// the next refresh (never one repaint a frame), Pause, Clear and Copy; "Errors only", the
+// counts and the selected frame's fields; and a reply's response time against a line paced at
+// its baud rate.
 #include "app/monitor/BusMonitorWindow.h"
-#include "core/monitor/MonitorText.h"
+#include "modbus/CModBusRtu.h"
 #include "modbus/ExchangeResult.h"
+#include "modbus/ModbusProtocol.h"
 #include "tests/support/FindWidget.h"
+#include "tests/support/SimulatorFixture.h"
+#include "tools/sim/LineTiming.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -25,6 +31,19 @@ TracedFrame Numbered(int n)
     frame.wall = std::chrono::system_clock::now();
     return frame;
 }
+
+TracedFrame Exchanged(FrameDirection direction, std::vector<uint8_t> bytes, ExchangeResult result = {})
+{
+    TracedFrame frame;
+    frame.direction = direction;
+    frame.bytes = std::move(bytes);
+    frame.result = result;
+    frame.wall = std::chrono::system_clock::now();
+    frame.ended = std::chrono::steady_clock::now();
+    return frame;
+}
+
+const std::vector<uint8_t> ReadMeasurement{0xF8, 0x04, 0x00, 0x00, 0x00, 0x0A, 0x64, 0x64};
 
 std::string HexOf(int n)
 {
@@ -119,4 +138,90 @@ TEST_F(BusMonitor, FollowsTheNewestFramesUntilScrolledAwayAlsoWhenMadeSmaller)
     Add(204, 206);
     monitor.Refresh();
     EXPECT_TRUE(atBottom()) << "back at the bottom, it follows again";
+}
+
+TEST_F(BusMonitor, ErrorsOnlyShowsTheFailedExchangesAndTheCountsSayWhatFailed)
+{
+    for (const auto& [reply, status] : std::vector<std::pair<std::vector<uint8_t>, ExchangeResult>>{
+             {{0xF8, 0x42, 0x8E, 0x33}, ExchangeResult{}},
+             {{}, ExchangeResult::Failed(ExchangeError::NoReply)},
+             {{0xF8, 0x42, 0x8E, 0x33}, ExchangeResult{}},
+             {{0xF8, 0x84, 0x02, 0xC2, 0xC1}, ExchangeResult::ModuleException(2)}}) {
+        log.Add(Exchanged(FrameDirection::Sent, ReadMeasurement));
+        monitor.Refresh();   // a reply may come after the table took its request
+        log.Add(Exchanged(FrameDirection::Received, reply, status));
+    }
+    monitor.Refresh();
+    ASSERT_EQ(monitor.RowCount(), 8);
+    EXPECT_EQ(monitor.CountsText(), "Exchanges: 4    failed: 2 (exception 2 1, no reply 1)");
+    EXPECT_FALSE(monitor.CellText(1, BusMonitorWindow::ResponseColumn).isEmpty()) << "a reply's response time";
+    EXPECT_TRUE(monitor.CellText(0, BusMonitorWindow::ResponseColumn).isEmpty()) << "none for a request";
+
+    FindWidget<QCheckBox>(monitor, QStringLiteral("Errors only"))->setChecked(true);
+    ASSERT_EQ(monitor.RowCount(), 4) << "the failed exchanges' requests and replies";
+    EXPECT_EQ(monitor.CellText(0, BusMonitorWindow::DirectionColumn), "TX");
+    EXPECT_EQ(monitor.CellText(1, BusMonitorWindow::OutcomeColumn), "no reply");
+    EXPECT_EQ(monitor.CellText(3, BusMonitorWindow::OutcomeColumn), "exception 2");
+
+    auto* table = monitor.findChild<QTableView*>();
+    table->setCurrentIndex(table->model()->index(3, 0));
+    EXPECT_EQ(monitor.FieldsText(), "address F8\nfunction 84: exception reply to 04\n"
+                                    "exception 2: illegal data address\nCRC C2 C1 (wrong: 12 F0 expected)");
+    table->setCurrentIndex(table->model()->index(0, 0));
+    EXPECT_TRUE(monitor.FieldsText().contains("registers 0 to 9 (10)")) << monitor.FieldsText().toStdString();
+
+    Add(0, 2);
+    monitor.Refresh();
+    EXPECT_EQ(monitor.RowCount(), 4) << "requests without a failed reply stay out";
+    FindWidget<QCheckBox>(monitor, QStringLiteral("Errors only"))->setChecked(false);
+    EXPECT_EQ(monitor.RowCount(), 10);
+    monitor.Clear();
+    EXPECT_EQ(monitor.CountsText(), "Exchanges: 0    failed: 0");
+}
+
+namespace {
+// At 1200 baud the request's 8 bytes and the reply's 25 take 275 ms on the line, which no busy
+// machine shortens; the simulated module takes that long too.
+constexpr int SlowBaud = 1200;
+
+class PacedLine : public SimulatorFixture {
+protected:
+    PacedLine() : SimulatorFixture(SimulatorOptions{"", SlowBaud, true}) {}
+};
+} // namespace
+
+TEST_F(PacedLine, AReplysResponseTimeRunsFromTheRequestsWriteToItsLastByte)
+{
+    FrameLog log;
+    BusMonitorWindow monitor(log);
+    FrameTrace trace([&log](const TracedFrame& frame) { log.Add(frame); });
+    CModBusRtu master;
+    master.SetTrace(&trace);
+    ASSERT_TRUE(master.OpenPort(sim.DevicePath(), SlowBaud)) << master.Port().LastError();
+    MeasurementRecord record{};
+    ASSERT_TRUE(master.ReadMeasurement(record).Ok());
+    monitor.Refresh();
+    ASSERT_EQ(monitor.RowCount(), 2);
+    const double wireMs = std::chrono::duration<double, std::milli>(
+        LineTime(ReadMeasurement.size() + modbus::ReadReplyLength(modbus::MeasurementRegisterCount), SlowBaud)).count();
+    const double responseMs = monitor.CellText(1, BusMonitorWindow::ResponseColumn).toDouble();
+    EXPECT_GE(responseMs, wireMs) << "to the reply's last byte, not its first";
+    EXPECT_LT(responseMs, wireMs + 200) << "the line's time and the wake-ups around it";
+}
+
+TEST_F(BusMonitor, FramesTheLogLetGoWhilePausedLeaveAHoleThatPairsNothingAcrossIt)
+{
+    Add(0, 5);
+    monitor.Refresh();
+    FindWidget<QPushButton>(monitor, QStringLiteral("Pause"))->click();
+    // Twice what the log keeps, every exchange failed: the table takes the newest 10,000.
+    for (int n = 0; n < 10000; ++n) {
+        log.Add(Exchanged(FrameDirection::Sent, ReadMeasurement));
+        log.Add(Exchanged(FrameDirection::Received, {}, ExchangeResult::Failed(ExchangeError::NoReply)));
+    }
+    FindWidget<QPushButton>(monitor, QStringLiteral("Pause"))->click();
+    ASSERT_EQ(monitor.RowCount(), 10000);
+    EXPECT_EQ(monitor.CountsText(), "Exchanges: 5000    failed: 5000 (no reply 5000)");
+    FindWidget<QCheckBox>(monitor, QStringLiteral("Errors only"))->setChecked(true);
+    EXPECT_EQ(monitor.RowCount(), 10000) << "every request beside its failed reply";
 }

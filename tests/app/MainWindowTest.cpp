@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace {
 class MainWindow : public SimulatorFixture {
@@ -138,12 +139,18 @@ TEST_F(MainWindow, MeasuringShowsReadingsAndExitHandsTheButtonsBack)
     EXPECT_EQ(Shown(Quantity::Frequency), "50.0 Hz");
     EXPECT_EQ(Shown(Quantity::PowerFactor), "1.00");
     EXPECT_EQ(Display(Quantity::Power)->digitColor(), QColor(Qt::red));
+    const QString alarmWords = "Power alarm on: the power is above the alarm power set under Set Parameters.";
+    EXPECT_EQ(Display(Quantity::Power)->accessibleDescription(), "1234 W, " + alarmWords) << "not only red digits";
+    EXPECT_TRUE(Display(Quantity::Power)->shownToolTip().startsWith(alarmWords + "\nPower\n"));
+    EXPECT_EQ(Display(Quantity::Voltage)->shownToolTip(), Display(Quantity::Voltage)->toolTip());
 
     sim.SetScriptedReadings(ScriptedReading(9999, 123456));
     sim.SetAlarmMode(AlarmMode::ForcedOff);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(Quantity::Power) == "999.9 W"; }, EventLimitMs));
     EXPECT_EQ(Shown(Quantity::Energy), "123.46 kWh");
     EXPECT_EQ(Display(Quantity::Power)->digitColor(), QColor(0, 255, 255));
+    EXPECT_EQ(Display(Quantity::Power)->accessibleDescription(), "999.9 W");
+    EXPECT_EQ(Display(Quantity::Power)->shownToolTip(), Display(Quantity::Power)->toolTip());
 
     Press("Exit Measure");
     ASSERT_TRUE(WaitIdle(window));
@@ -275,15 +282,21 @@ TEST_F(MainWindow, CalibrateAsksThePasswordAndHoldsTheButtonsThreeSeconds)
         QTest::keyClicks(dialog.findChild<QLineEdit*>(), "QWRT582/4");
         ButtonOf(dialog, "Ok")->click();
     });
+    const auto shape = [] { return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::BlankCursor; };
+    std::optional<Qt::CursorShape> overTheBox;
+    boxes.OnEachBox([&](QMessageBox&) { overTheBox = shape(); });
     const auto start = std::chrono::steady_clock::now();
     Press("Calibrate");
     EXPECT_EQ(ButtonStates(), Locked);
+    EXPECT_EQ(shape(), Qt::BusyCursor) << "a sign of life while the module calibrates";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Seen().empty(); }, EventLimitMs));
+    EXPECT_EQ(overTheBox, Qt::ArrowCursor) << "the box waits for the user: the usual pointer";
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - start).count(), 3000);
     ASSERT_TRUE(WaitIdle(window));
     EXPECT_EQ(Texts(), std::vector<QString>{"The calibration is successful!"});
     EXPECT_EQ(sim.RequestCount(modbus::FnCalibrate), 1u);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the pointer given back";
 
     WhenModal<CDlgPassword>([](CDlgPassword& dialog) { ButtonOf(dialog, "Cancel")->click(); });
     Press("Calibrate");

@@ -77,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"HelpWinsOverABadPort", {"--port", "99", "--help"}, Action::ShowHelp, std::nullopt, "--version"},
         CommandLine{"Version", {"--version"}, Action::ShowVersion, std::nullopt, "vevozi "},
         CommandLine{"VersionShort", {"-v"}, Action::ShowVersion, std::nullopt, "vevozi "},
-        CommandLine{"QtPlatformPassesThrough", {"-platform", "offscreen", "--port", "3"}, Action::RunWindow, 3, ""}),
+        CommandLine{"QtPlatformPassesThrough", {"-platform", "offscreen", "--port", "3"}, Action::RunWindow, 3, ""},
+        CommandLine{"QtsStandardOptionsPassThrough",
+                    {"-style", "fusion", "-stylesheet", "dark.qss", "-reverse", "-platform", "offscreen", "--port", "4"},
+                    Action::RunWindow, 4, ""},
+        CommandLine{"QtStyleWithEquals", {"-style=windows", "-widgetcount"}, Action::RunWindow, std::nullopt, ""},
+        CommandLine{"QtStyleWithoutValue", {"-style"}, Action::Refuse, std::nullopt, "Missing value after '-style'"}),
     [](const testing::TestParamInfo<CommandLine>& row) { return std::string(row.param.name); });
 
 TEST(StartOptions, VersionIsTheProjectsOneLine)
@@ -92,6 +97,7 @@ TEST(StartOptions, HelpNamesTheReaderForHeadlessUseAndHidesQtsPlatformOption)
     EXPECT_TRUE(help.contains(QStringLiteral("vevozi-read"))) << help.toStdString();
     EXPECT_TRUE(help.contains(QStringLiteral("VEVOZI_COM<n>"))) << help.toStdString();
     EXPECT_FALSE(help.contains(QStringLiteral("platform"))) << help.toStdString();
+    EXPECT_FALSE(help.contains(QStringLiteral("stylesheet"))) << help.toStdString();
 }
 
 TEST(StartOptions, KeepsQtsPlatformForTheDisplayCheck)

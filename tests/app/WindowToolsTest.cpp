@@ -17,6 +17,8 @@
 #include "tools/sim/SimulatedModule.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -131,14 +133,16 @@ TEST_F(WindowTools, TheMenuOffersEveryToolAndTheShortcutsOpenThem)
     EXPECT_TRUE(boxes.Seen()[0].text.contains("Licence: MIT"));
     EXPECT_FALSE(boxes.Seen()[0].text.contains("address")) << "no bus without --address";
 
-    bool dialogShown = false;
+    QString offered;
     WhenModal<QFileDialog>([&](QFileDialog& dialog) {
-        dialogShown = true;
+        offered = QFileInfo(dialog.selectedFiles().value(0)).fileName();
         dialog.reject();
     });
     Shortcut(Qt::Key_R);
-    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(QRegularExpression("^vevozi-\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.csv$").match(offered).hasMatch())
+        << "a file of its own for each recording, named by the date and time: " << offered.toStdString();
     EXPECT_EQ(RecordActionText(), "Record to CSV…") << "cancelled: not recording";
+    EXPECT_FALSE(Tools().Actions()[1]->isChecked());
 
     for (ValueDisplay* display : window->findChildren<ValueDisplay*>())
         EXPECT_TRUE(display->toolTip().contains("Right-click the window")) << display->toolTip().toStdString();
@@ -175,18 +179,48 @@ TEST_F(WindowTools, TheTrendHoldsTheReadingsTheModuleSentWithAGapForAFailedRead)
         << trend->StatusText().toStdString();
 }
 
+TEST_F(WindowTools, TheTrendSaysMeasuringStoppedOnceItGaveUpAlreadyBehindItsBox)
+{
+    Shortcut(Qt::Key_T);
+    TrendWindow* trend = Tools().Trend();
+    sim.SetFault(Fault{FaultKind::Silent, 0, std::nullopt, std::nullopt});
+    QString behindTheBox;
+    boxes.OnEachBox([&](QMessageBox&) { behindTheBox = trend->StatusText(); });
+    ChoosePort(*window, Port);
+    ButtonOf(*window, "Start Measure")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trend->StatusText().endsWith("state: measuring"); }, 2000));
+    ASSERT_TRUE(WaitIdle(*window));
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].text, "Failed to read!");
+    EXPECT_TRUE(behindTheBox.endsWith("state: stopped: Failed to read!")) << behindTheBox.toStdString();
+    EXPECT_TRUE(trend->StatusText().endsWith("state: stopped: Failed to read!")) << trend->StatusText().toStdString();
+    EXPECT_EQ(Tools().Store().At(Tools().Store().Size() - 1).kind, TrendSample::Kind::Break) << "one break";
+    EXPECT_EQ(Tools().Store().At(Tools().Store().Size() - 2).kind, TrendSample::Kind::Failed);
+}
+
 TEST_F(WindowTools, ARecordingHoldsWhatTheReadersFormatterMakesForTheSameReadings)
 {
     const fs::path file = fs::temp_directory_path() / ("vevozi-window-" + std::to_string(::getpid()) + ".csv");
     fs::remove(file);
     sim.SetScriptedReadings(ScriptedReading(12345, 9999));
     sim.SetFault(Fault{FaultKind::Silent, 0, std::nullopt, 1u});
+    Shortcut(Qt::Key_T);
     RecordTo(file.string());
     ASSERT_TRUE(Tools().Recording().Recording());
-    EXPECT_EQ(RecordActionText(), "Stop Recording");
+    const QString name = QString::fromStdString(file.filename().string());
+    EXPECT_EQ(RecordActionText(), "Recording to " + name);
+    EXPECT_TRUE(Tools().Actions()[1]->isChecked());
+    EXPECT_TRUE(Tools().Trend()->StatusText().endsWith("recording to " + name + ", 0 rows"))
+        << Tools().Trend()->StatusText().toStdString();
     Measure(3);
+    Tools().Trend()->Redraw();
+    EXPECT_TRUE(Tools().Trend()->StatusText().endsWith(
+        QString("recording to %1, %2 rows").arg(name).arg(Tools().Store().Answered() + Tools().Store().Failed())))
+        << Tools().Trend()->StatusText().toStdString();
     Shortcut(Qt::Key_R);
     EXPECT_EQ(RecordActionText(), "Record to CSV…");
+    EXPECT_FALSE(Tools().Actions()[1]->isChecked());
+    EXPECT_TRUE(Tools().Trend()->StatusText().endsWith("state: stopped")) << "no recording named";
 
     std::string expected = ReadingCsvHeader();
     const TrendStore& store = Tools().Store();

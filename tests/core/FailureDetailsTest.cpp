@@ -80,6 +80,9 @@ TEST_F(FailureDetails, FailedToReadListsEachTry)
     MeasuringFlag measuring{true};
     EXPECT_EQ(MeasurementLoop(master, Line(), measuring, view, FastTiming()).Run(), MeasuringEnd::GaveUp);
     EXPECT_EQ(view.Messages(), std::vector<std::string>{msg::ReadFailed});
+    ASSERT_EQ(view.Endings().size(), 1u);
+    EXPECT_EQ(view.Endings()[0].end, MeasuringEnd::GaveUp);
+    EXPECT_EQ(view.Endings()[0].messagesBefore, 0u) << "the end is told before the box, which waits for the user";
     EXPECT_EQ(view.Details().back(), Location() +
                                          "\nread 1: module exception code 4"
                                          "\nread 2: module exception code 4"

@@ -219,7 +219,9 @@ TEST_F(Flows, MissingDeviceSaysSoOnceForEveryCommand)
     const LineSettings missing{PortName{Port, "/dev/does-not-exist-vevozi"}, 9600};
     const CommandContext context{master, missing, view};
     MeasuringFlag measuring{true};
-    MeasurementLoop(master, missing, measuring, view, timing).Run();
+    EXPECT_EQ(MeasurementLoop(master, missing, measuring, view, timing).Run(), MeasuringEnd::OpenFailed);
+    ASSERT_EQ(view.Endings().size(), 1u);
+    EXPECT_EQ(view.Endings()[0].messagesBefore, 0u) << "the end is told before the box";
     RunSetParameters(context);
     RunClearEnergy(context);
     RunCalibrate(context);

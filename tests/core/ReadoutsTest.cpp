@@ -122,3 +122,13 @@ TEST(Readouts, ClearedEnergyTouchesTheEnergyReadoutAloneAndKeepsItsPrecision)
     EXPECT_EQ(energy.units, "Wh");
     EXPECT_EQ(energy.precision, 2);
 }
+
+TEST(Readouts, ThePowerCarriesItsAlarmStateForTheWordsBesideTheRedDigits)
+{
+    MeasurementValues v;
+    v.alarmStatus = 0xFFFF;
+    EXPECT_EQ(ReadoutsFor(v)[static_cast<std::size_t>(Quantity::Power)]->alarm, true);
+    v.alarmStatus = 0xFFFE;
+    EXPECT_EQ(ReadoutsFor(v)[static_cast<std::size_t>(Quantity::Power)]->alarm, false);
+    EXPECT_FALSE(ReadoutsFor(v)[static_cast<std::size_t>(Quantity::Voltage)]->alarm) << "only the power has one";
+}

@@ -81,6 +81,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         readings_.push_back(reading);
     }
+    void MeasuringEnded(MeasuringEnd end) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ends_.push_back({end, messages_.size()});
+    }
     bool EditParameters(ParameterValues& values) override
     {
         shownParameters = values;
@@ -110,6 +115,16 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return details_;
     }
+    // How measuring ended, each time with the number of messages shown before.
+    struct Ending {
+        MeasuringEnd end;
+        std::size_t messagesBefore;
+    };
+    std::vector<Ending> Endings()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ends_;
+    }
     RecordingGauge& Gauge(Quantity id) { return recorders[static_cast<std::size_t>(id)]; }
 
     std::function<bool(ParameterValues&)> editParameters;
@@ -125,4 +140,5 @@ private:
     std::vector<std::string> messages_;
     std::vector<std::string> details_;
     std::vector<Reading> readings_;
+    std::vector<Ending> ends_;
 };

@@ -2,8 +2,10 @@
 // for failed reads and stops, never values; at most two points a column), and the stretch
 // shown (follow, zoom, pan).
 #include "core/trend/TrendCurves.h"
+#include "core/trend/TrendExport.h"
 #include "core/trend/TrendScale.h"
 #include "core/trend/TrendViewport.h"
+#include "readings/ReadingCsv.h"
 
 #include <gtest/gtest.h>
 
@@ -278,4 +280,79 @@ TEST(TrendScale, AShortPlotLabelsEverySecondOrFourthTickAndBothEnds)
     EXPECT_EQ(LabelDecimals(0.1), 1);
     EXPECT_EQ(LabelDecimals(0.06), 2);
     EXPECT_EQ(LabelDecimals(0.05), 2);
+}
+
+TEST(TrendScale, TimeTicksFallOnRoundTimesOfTheLocalClock)
+{
+    struct Row {
+        const char* name;
+        double fromMs;
+        double toMs;
+        int maxTicks;
+        double offsetMs;
+        double step;
+        std::vector<double> ticks;
+    };
+    constexpr double S = 1000;
+    constexpr double Min = 60 * S;
+    constexpr double H = 60 * Min;
+    const double day = 20000 * 24 * H;   // a midnight, UTC
+    const std::vector<Row> rows = {
+        {"6 min 24 s from 10:33:47.3", day + 10 * H + 33 * Min + 47300, day + 10 * H + 40 * Min + 11300, 8, 0, Min,
+         {day + 10 * H + 34 * Min, day + 10 * H + 35 * Min, day + 10 * H + 36 * Min, day + 10 * H + 37 * Min,
+          day + 10 * H + 38 * Min, day + 10 * H + 39 * Min, day + 10 * H + 40 * Min}},
+        {"the same with fewer ticks", day + 10 * H + 33 * Min + 47300, day + 10 * H + 40 * Min + 11300, 4, 0, 2 * Min,
+         {day + 10 * H + 34 * Min, day + 10 * H + 36 * Min, day + 10 * H + 38 * Min, day + 10 * H + 40 * Min}},
+        {"40 s", day + 5 * S + 1, day + 45 * S, 5, 0, 10 * S, {day + 10 * S, day + 20 * S, day + 30 * S, day + 40 * S}},
+        {"a day, local clock 5:30 ahead: on local midnight and noon", day, day + 24 * H, 3, 5.5 * H, 12 * H,
+         {day + 12 * H - 5.5 * H, day + 24 * H - 5.5 * H}},
+    };
+    for (const Row& row : rows) {
+        double step = 0;
+        EXPECT_EQ(TimeTicks(row.fromMs, row.toMs, row.maxTicks, row.offsetMs, step), row.ticks) << row.name;
+        EXPECT_EQ(step, row.step) << row.name;
+    }
+}
+
+TEST(TrendViewport, SpanTextNamesTheTwoLargestUnits)
+{
+    EXPECT_EQ(SpanText(milliseconds(384000)), "6 min 24 s");
+    EXPECT_EQ(SpanText(minutes(10)), "10 min");
+    EXPECT_EQ(SpanText(seconds(45)), "45 s");
+    EXPECT_EQ(SpanText(hours(6) + minutes(3) + seconds(12)), "6 h 3 min");
+    EXPECT_EQ(SpanText(hours(2) + seconds(12)), "2 h");
+    EXPECT_EQ(SpanText(hours(25)), "25 h");
+}
+
+TEST(TrendStore, TheNearestReadAndTheFailuresInTheirWords)
+{
+    TrendStore store;
+    EXPECT_FALSE(store.NearestRead(T0));
+    store.Add(Good(milliseconds(0), 2300));
+    store.Add(Bad(milliseconds(500)));
+    store.AddBreak(T0 + milliseconds(600));
+    store.Add(Reading::Failed(T0 + milliseconds(5000), ExchangeResult::Failed(ExchangeError::CrcMismatch)));
+    store.Add(Good(milliseconds(5500), 2310));
+    EXPECT_EQ(store.NearestRead(T0 - hours(1)), 0u);
+    EXPECT_EQ(store.NearestRead(T0 + milliseconds(240)), 0u);
+    EXPECT_EQ(store.NearestRead(T0 + milliseconds(620)), 1u) << "never the break";
+    EXPECT_EQ(store.NearestRead(T0 + milliseconds(4000)), 3u);
+    EXPECT_EQ(store.NearestRead(T0 + hours(1)), 4u);
+    EXPECT_EQ(store.ErrorText(store.At(1)), "no reply or reply too short");
+    EXPECT_EQ(store.ErrorText(store.At(3)), "CRC mismatch");
+    EXPECT_EQ(FormatReadingCsv(store.AsReading(store.At(3))), FormatReadingCsv(Reading::Failed(T0 + milliseconds(5000), ExchangeResult::Failed(ExchangeError::CrcMismatch))));
+}
+
+TEST(TrendExport, TheReadsOfTheStretchAsTheRecordingsRows)
+{
+    TrendStore store;
+    store.Add(Good(milliseconds(0), 2300));
+    store.Add(Good(milliseconds(500), 2301));
+    store.Add(Bad(milliseconds(1000)));
+    store.AddBreak(T0 + milliseconds(1200));
+    store.Add(Good(milliseconds(1500), 2302));
+    store.Add(Good(milliseconds(2000), 2303));
+    EXPECT_EQ(TrendCsv(store, T0 + milliseconds(500), T0 + milliseconds(1500)),
+              ReadingCsvHeader() + FormatReadingCsv(Good(milliseconds(500), 2301)) +
+                  FormatReadingCsv(Bad(milliseconds(1000))) + FormatReadingCsv(Good(milliseconds(1500), 2302)));
 }

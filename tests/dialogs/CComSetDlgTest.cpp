@@ -6,6 +6,9 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "dialogs/CComSetDlg.h"
 #include "tests/support/DialogDriver.h"
@@ -33,16 +36,23 @@ TEST(CComSetDlg, ListsCom1ToCom12InOrder)
         EXPECT_EQ(list->itemText(entry), QString("COM%1").arg(entry + 1));
 }
 
-TEST(CComSetDlg, EachEntryShowsTheDeviceItReachesAsTooltip)
+TEST(CComSetDlg, EachEntryShowsTheDeviceItReachesAndWhetherItIsThereAsTooltip)
 {
-    ::setenv("VEVOZI_COM3", "/tmp/vevozi-sim/COM1", 1);
+    const std::string present = std::filesystem::temp_directory_path() / ("vevozi-com-" + std::to_string(::getpid()));
+    std::ofstream(present).put('\n');
+    ::setenv("VEVOZI_COM3", present.c_str(), 1);
+    ::setenv("VEVOZI_COM4", "/tmp/vevozi-sim-gone/COM1", 1);
     ::unsetenv("VEVOZI_COM1");
     CComSetDlg dialog;
     const QComboBox* list = PortList(dialog);
-    EXPECT_EQ(list->itemData(0, Qt::ToolTipRole).toString(), "/dev/ttyUSB0");
-    EXPECT_EQ(list->itemData(2, Qt::ToolTipRole).toString(), "/tmp/vevozi-sim/COM1");
-    EXPECT_EQ(list->itemData(11, Qt::ToolTipRole).toString(), "/dev/ttyUSB11");
+    EXPECT_EQ(list->itemText(2), "COM3") << "the entries' texts stay";
+    EXPECT_EQ(list->itemData(2, Qt::ToolTipRole).toString(), QString::fromStdString(present) + " (present)");
+    EXPECT_EQ(list->itemData(3, Qt::ToolTipRole).toString(), "/tmp/vevozi-sim-gone/COM1 (not present)");
+    EXPECT_EQ(list->itemData(11, Qt::ToolTipRole).toString(),
+              QString("/dev/ttyUSB11 (%1)").arg(std::filesystem::exists("/dev/ttyUSB11") ? "present" : "not present"));
     ::unsetenv("VEVOZI_COM3");
+    ::unsetenv("VEVOZI_COM4");
+    std::filesystem::remove(present);
 }
 
 TEST(CComSetDlg, OkWithoutChangeReturnsThePortHandedIn)

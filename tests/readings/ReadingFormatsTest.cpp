@@ -1,5 +1,6 @@
 // Readings in fixed units as CSV and JSON Lines, read back with real parsers: the units never
 // switch, every value keeps the module's full resolution, a failed read keeps its place.
+#include "platform/IsoTime.h"
 #include "readings/FixedUnits.h"
 #include "readings/ReadingCsv.h"
 #include "readings/ReadingJson.h"

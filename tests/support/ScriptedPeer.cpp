@@ -29,7 +29,21 @@ std::size_t RequestLength(uint8_t function)
 }
 } // namespace
 
-ScriptedPeer::ScriptedPeer(std::map<uint8_t, Bytes> replies) : replies_(std::move(replies))
+ScriptedPeer::ScriptedPeer(const std::map<uint8_t, Bytes>& replies)
+{
+    for (const auto& [function, reply] : replies)
+        replies_[{AnyAddress, function}] = reply;
+    Start();
+}
+
+ScriptedPeer::ScriptedPeer(const std::vector<BusReply>& replies)
+{
+    for (const BusReply& r : replies)
+        replies_[{r.address, r.function}] = r.reply;
+    Start();
+}
+
+void ScriptedPeer::Start()
 {
     if (!pty_.Valid() || ::pipe2(stopPipe_, O_CLOEXEC) != 0)
         return;
@@ -53,6 +67,12 @@ unsigned ScriptedPeer::Requests(uint8_t function) const
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = requests_.find(function);
     return it == requests_.end() ? 0 : it->second;
+}
+
+std::vector<uint8_t> ScriptedPeer::RequestAddresses() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return addresses_;
 }
 
 void ScriptedPeer::Run()
@@ -87,12 +107,16 @@ void ScriptedPeer::Take(const uint8_t* bytes, std::size_t count)
         }
         if (pending_.size() < length)
             return;
+        const uint8_t address = pending_.front();
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(length));
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++requests_[function];
+            addresses_.push_back(address);
         }
-        const auto reply = replies_.find(function);
+        auto reply = replies_.find({address, function});
+        if (reply == replies_.end())
+            reply = replies_.find({AnyAddress, function});
         if (reply != replies_.end())
             pty_.Send(reply->second);
     }

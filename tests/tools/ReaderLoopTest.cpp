@@ -32,10 +32,10 @@ void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.name; }
 
 class Schedule : public ::testing::TestWithParam<ScheduleCase> {};
 
-TEST_P(Schedule, StartsEachReadAtTheNextFreeSlot)
+// Runs the case's reads on a schedule of 100 ms slots at `pace`.
+void ExpectStarts(const ScheduleCase& c, SlotSchedule::Pace pace)
 {
-    const ScheduleCase& c = GetParam();
-    SlotSchedule schedule(T0, milliseconds(100));
+    SlotSchedule schedule(T0, milliseconds(100), pace);
     EXPECT_EQ(schedule.SlotStart(), T0);
     std::vector<int> starts;
     for (int end : c.readEndsMs)
@@ -43,6 +43,11 @@ TEST_P(Schedule, StartsEachReadAtTheNextFreeSlot)
             duration_cast<milliseconds>(schedule.Advance(T0 + milliseconds(end)) - T0).count()));
     EXPECT_EQ(starts, c.nextStartsMs);
     EXPECT_EQ(schedule.Skipped(), c.skipped);
+}
+
+TEST_P(Schedule, StartsEachReadAtTheNextFreeSlot)
+{
+    ExpectStarts(GetParam(), SlotSchedule::Pace::FixedSlots);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,6 +60,25 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"EndingOnASlotsStartTakesIt", {30, 200}, {100, 200}, 0},
         ScheduleCase{"EndingJustAfterASlotsStartSkipsIt", {30, 201}, {100, 300}, 1},
         ScheduleCase{"LongStallSkipsManySlots", {100050}, {100100}, 1000}),
+    [](const ::testing::TestParamInfo<ScheduleCase>& p) { return std::string(p.param.name); });
+
+class BackToBackSchedule : public ::testing::TestWithParam<ScheduleCase> {};
+
+TEST_P(BackToBackSchedule, FollowsARoundThatRanOverAtOnce)
+{
+    ExpectStarts(GetParam(), SlotSchedule::Pace::BackToBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounds, BackToBackSchedule,
+    ::testing::Values(
+        // Rounds within the period keep the slots, as they would without the pace.
+        ScheduleCase{"OnTime", {30, 135, 230}, {100, 200, 300}, 0},
+        // Every round longer than the period: each follows the one before at once, no burst.
+        ScheduleCase{"EveryRoundTooLong", {130, 260, 390}, {130, 260, 390}, 0},
+        // A round that ran over, then short ones: a period after the late one's start.
+        ScheduleCase{"OneRoundTooLong", {30, 350, 380, 470}, {100, 350, 450, 550}, 0},
+        ScheduleCase{"EndingOnASlotsStartTakesIt", {30, 200}, {100, 200}, 0}),
     [](const ::testing::TestParamInfo<ScheduleCase>& p) { return std::string(p.param.name); });
 
 TEST(Schedule, KeepsTheMeanPeriodOverAnHourOfSlowReads)
@@ -85,7 +109,7 @@ class Statistics : public ::testing::TestWithParam<StatisticsCase> {};
 TEST_P(Statistics, CountsReadsAndTheLongestOutage)
 {
     const StatisticsCase& c = GetParam();
-    RunStatistics stats;
+    ModuleStatistics stats;
     for (int i = 0; c.reads[i] != '\0'; ++i)
         stats.Record(c.reads[i] == 'A', T0 + milliseconds(100 * i));
     stats.Finish(T0 + milliseconds(c.endMs));
@@ -110,13 +134,38 @@ TEST(Statistics, SummaryNamesEveryFigure)
 {
     RunStatistics stats;
     for (int i = 0; i < 1200; ++i)
-        stats.Record(i < 100 || i >= 104, T0 + milliseconds(650 * i));
+        stats.Record(0, i < 100 || i >= 104, T0 + milliseconds(650 * i));
     stats.SetSkippedSlots(3);
     stats.Finish(T0 + minutes(20));
     EXPECT_EQ(stats.SummaryPart(),
               "1200 reads, 1196 answered, 4 failed (0.3 % loss), longest outage 2.6 s, 3 slots skipped");
     EXPECT_EQ(RunStatistics().SummaryPart(),
               "0 reads, 0 answered, 0 failed (0.0 % loss), longest outage 0.0 s, 0 slots skipped");
+}
+
+TEST(Statistics, CountsEachModuleApartAndEndsOnlyWhenEveryModuleGaveUp)
+{
+    // Module 0 answers, module 1 never does: one round each 100 ms.
+    RunStatistics stats(2);
+    for (int round = 0; round < 5; ++round) {
+        stats.Record(0, round != 2, T0 + milliseconds(100 * round));
+        stats.Record(1, false, T0 + milliseconds(100 * round + 50));
+    }
+    stats.SetSkippedSlots(1);
+    stats.Finish(T0 + milliseconds(500));
+    EXPECT_EQ(stats.Module(0).Answered(), 4u);
+    EXPECT_EQ(stats.Module(0).LongestOutage(), milliseconds(100));
+    EXPECT_EQ(stats.Module(1).Failed(), 5u);
+    EXPECT_EQ(stats.Module(1).FailedInARow(), 5u);
+    EXPECT_EQ(stats.Module(1).LongestOutage(), milliseconds(450));
+    EXPECT_EQ(stats.Reads(), 10u);
+    EXPECT_EQ(stats.Failed(), 6u);
+    EXPECT_FALSE(stats.EveryModuleFailedInARow(1)) << "module 0 answered last";
+    stats.Record(0, false, T0 + milliseconds(500));
+    EXPECT_TRUE(stats.EveryModuleFailedInARow(1));
+    EXPECT_FALSE(stats.EveryModuleFailedInARow(2));
+    EXPECT_EQ(stats.SummaryPart(), "11 reads of 2 modules, 4 answered, 7 failed (63.6 % loss), 1 slot skipped");
+    EXPECT_EQ(stats.Module(1).SummaryPart(), "5 reads, 0 answered, 5 failed (100.0 % loss), longest outage 0.5 s");
 }
 
 struct Pipe {
@@ -208,7 +257,8 @@ protected:
             std::this_thread::sleep_until(until);   // the slot's start, not a synchronisation
             return false;
         };
-        return ReadingRun(*line, std::move(sinks), waitUntil, [this](const std::string& text) { reports.push_back(text); });
+        return ReadingRun(*line, {}, std::move(sinks), waitUntil,
+                          [this](const std::string& text) { reports.push_back(text); });
     }
 
     CModBusRtu modbus;

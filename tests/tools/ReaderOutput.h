@@ -42,11 +42,11 @@ inline std::vector<CsvRecord> CsvOf(const std::string& text)
     return records.value_or(std::vector<CsvRecord>{});
 }
 
-// The rows after the header, which must be the one every CSV starts with.
-inline std::vector<CsvRecord> CsvRowsOf(const std::string& text)
+// The rows after the header, which must be the one every CSV starts with (or `header`).
+inline std::vector<CsvRecord> CsvRowsOf(const std::string& text, const CsvRecord& header = CsvHeader)
 {
     std::vector<CsvRecord> records = CsvOf(text);
-    if (records.empty() || records.front() != CsvHeader) {
+    if (records.empty() || records.front() != header) {
         ADD_FAILURE() << "no CSV header in: " << text;
         return {};
     }

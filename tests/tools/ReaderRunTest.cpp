@@ -282,7 +282,7 @@ struct TraceLine {
 
 std::vector<TraceLine> TraceLinesOf(const std::string& err)
 {
-    static const std::regex Shape(R"(^\d+\.\d{3} (TX|RX)((?: [0-9A-F]{2})*)(?: \(([^)]*)\))?$)");
+    static const std::regex Shape(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (TX|RX)((?: [0-9A-F]{2})*)(?: \(([^)]*)\))?$)");
     std::vector<TraceLine> lines;
     for (const std::string& line : LinesOf(err)) {
         std::smatch m;

@@ -87,4 +87,47 @@ TEST(OutputRow, MachineFormatsWriteEveryReadOnItsOwnLine)
     EXPECT_EQ(OutputRow(OutputFormat::Json, failed, true),
               "{\"time\":\"2024-05-01T10:34:56.789Z\",\"error\":\"CRC mismatch\",\"error_kind\":\"crc\"}\n");
 }
+
+// A reading from a module of a bus, as a run hands it on.
+Reading FromModule(Reading reading, uint8_t address, const std::string& name)
+{
+    reading.module = BusModule{address, name, "Kitchen"};
+    return reading;
+}
+
+TEST(OutputRow, OnABusEveryRowNamesItsModule)
+{
+    const Reading answered = FromModule(Reading::Answered(When, Values(12345, 123456, 0)), 3, "kitchen");
+    const Reading failed =
+        FromModule(Reading::Failed(When, ExchangeResult::Failed(ExchangeError::OtherAddress)), 12, "");
+    const std::vector<BusModule> named{{3, "kitchen", ""}, {12, "", ""}};
+    const ModuleColumns columns = ModuleColumnsFor(named);
+    EXPECT_EQ(columns, ModuleColumns::AddressAndName);
+    EXPECT_EQ(ModuleColumnsFor({{3, "", ""}, {12, "", ""}}), ModuleColumns::Address);
+    EXPECT_EQ(ModuleColumnsFor({}), ModuleColumns::None);
+
+    EXPECT_EQ(OutputPreamble(OutputFormat::Csv, columns),
+              "time,address,name,voltage_v,current_a,power_w,energy_wh,frequency_hz,power_factor,alarm,error,"
+              "error_kind\n");
+    EXPECT_EQ(OutputRow(OutputFormat::Csv, answered, true, columns),
+              "2024-05-01T10:34:56.789Z,3,kitchen,230.1,65.536,1234.5,123456,50.0,1.00,false,,\n");
+    EXPECT_EQ(OutputRow(OutputFormat::Csv, failed, true, columns),
+              "2024-05-01T10:34:56.789Z,12,,,,,,,,,reply from another address,other_address\n");
+    EXPECT_EQ(OutputPreamble(OutputFormat::Csv, ModuleColumns::Address),
+              "time,address,voltage_v,current_a,power_w,energy_wh,frequency_hz,power_factor,alarm,error,error_kind\n");
+    EXPECT_EQ(OutputRow(OutputFormat::Csv, failed, true, ModuleColumns::Address),
+              "2024-05-01T10:34:56.789Z,12,,,,,,,,reply from another address,other_address\n");
+
+    EXPECT_EQ(OutputRow(OutputFormat::Json, answered, true, columns),
+              "{\"time\":\"2024-05-01T10:34:56.789Z\",\"address\":3,\"name\":\"kitchen\",\"voltage_v\":230.1,"
+              "\"current_a\":65.536,\"power_w\":1234.5,\"energy_wh\":123456,\"frequency_hz\":50.0,"
+              "\"power_factor\":1.00,\"alarm\":false}\n");
+    EXPECT_EQ(OutputRow(OutputFormat::Json, failed, true, columns),
+              "{\"time\":\"2024-05-01T10:34:56.789Z\",\"address\":12,\"error\":\"reply from another address\","
+              "\"error_kind\":\"other_address\"}\n");
+
+    const std::string seven = FormatReadingText(ScaleReading(Values(12345, 123456, 0)));
+    EXPECT_EQ(OutputRow(OutputFormat::Text, answered, true, columns), "kitchen (address 3)\n" + seven);
+    EXPECT_EQ(OutputRow(OutputFormat::Text, answered, false, columns), "\nkitchen (address 3)\n" + seven);
+}
 } // namespace

@@ -4,6 +4,7 @@
 #include "tools/sim/SimulatorArguments.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace std::chrono;
 
@@ -142,10 +143,43 @@ INSTANTIATE_TEST_SUITE_P(
                       ReaderErrorCase{{"--count", "+5"}, "'+5' is no value for --count"},
                       ReaderErrorCase{{"--count", "5x"}, "'5x' is no value for --count"},
                       ReaderErrorCase{{"--max-failures", "-1"}, "'-1' is no value for --max-failures"},
+                      // The reader's numbers are decimal only: 0x10 would be sixteen to some, ten
+                      // to others.
+                      ReaderErrorCase{{"--count", "0x10"}, "'0x10' is no value for --count"},
+                      ReaderErrorCase{{"--interval", "0X10"}, "'0X10' is no value for --interval"},
+                      ReaderErrorCase{{"--port", "0x1"}, "'0x1' is no value for --port"},
+                      ReaderErrorCase{{"--baud", "0x2580"}, "'0x2580' is no value for --baud"},
+                      ReaderErrorCase{{"--mqtt", "mqtt://broker", "--mqtt-queue", "0x10"},
+                                      "'0x10' is no value for --mqtt-queue"},
                       // What the user typed comes back escaped: it must not steer the terminal.
                       ReaderErrorCase{{"--count", "\x1b[31m"}, "'\\x1B[31m' is no value for --count"},
                       ReaderErrorCase{{"--\x1b[2J"}, "unknown option '--\\x1B[2J'"},
                       ReaderErrorCase{{"--baud", "9600\r\xC0\x9B"}, "'9600\\x0D\\xC0\\x9B' is no value for --baud"}));
+
+TEST(ReaderUsage, IsMadeForHelp2manFromTheOptionsTheParserTakes)
+{
+    const std::vector<std::string> lines = [] {
+        std::vector<std::string> all;
+        std::istringstream in(ReaderUsage());
+        for (std::string line; std::getline(in, line);)
+            all.push_back(line);
+        return all;
+    }();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Usage: vevozi-read [options]");
+    for (const std::string& line : lines) {
+        if (line.rfind("  --", 0) != 0)
+            continue;
+        // "  --interval MS      read every ...": the option, its value's name, two spaces, the text.
+        const std::string name = line.substr(2, line.find(' ', 2) - 2);
+        EXPECT_EQ(ParseReaderArguments({name}).error.find("unknown option"), std::string::npos) << line;
+        const std::size_t text = line.find("  ", 2);
+        EXPECT_TRUE(text == std::string::npos || text <= 20) << "the text starts in its column: " << line;
+    }
+    for (const char* option : {"\n  --address LIST ", "\n  --name ADDRESS=NAME\n", "\n  --config FILE ",
+                               "\n  --mqtt-password-file FILE\n", "\n  --help "})
+        EXPECT_NE(ReaderUsage().find(option), std::string::npos) << option;
+}
 
 TEST(SimulatorArguments, EchoAFaultValueEscaped)
 {

@@ -5,11 +5,14 @@
 #include "modbus/FrameTrace.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/StopSignals.h"
+#include "reader/BusScan.h"
+#include "reader/BusTiming.h"
 #include "reader/MeterLine.h"
 #include "reader/MqttSink.h"
 #include "reader/OutputStream.h"
 #include "reader/PortScan.h"
 #include "reader/ReaderArguments.h"
+#include "reader/ReadingFormat.h"
 #include "reader/ReadingRun.h"
 #include "reader/SerialPortList.h"
 #include "reader/StdoutSink.h"
@@ -111,6 +114,37 @@ int Scan(const ReaderSettings& settings)
     return ToStdout(lines, answered ? EXIT_SUCCESS : ExitFailed);
 }
 
+// --scan --address: 0 when a module answered at any of the addresses.
+int ScanBusAddresses(const ReaderSettings& settings, StopSignals& stopSignals)
+{
+    CModBusRtu modbus;
+    FrameTrace trace([](const TracedFrame& frame) { ToStderr(FormatTraceLine(frame)); });
+    if (settings.trace)
+        modbus.SetTrace(&trace);
+    modbus.Port().SetTimeouts(BusReplyTimeouts(settings.baudRate));
+    std::vector<uint8_t> addresses;
+    for (const BusModule& module : settings.modules)
+        addresses.push_back(module.address);
+    const PortName port = ReaderPort(settings);
+    const BusScanResult scan = ScanBus(modbus, port.devicePath, settings.baudRate, addresses,
+                                       [&] { return stopSignals.WaitFor(std::chrono::milliseconds(0)); });
+    if (!scan.opened) {
+        ToStderr("Failed to open COM-Port! " + DescribePortFailure(port, scan.failure));
+        return ExitFailed;
+    }
+    std::string lines;
+    bool answered = false;
+    for (const AddressProbe& probe : scan.probes) {
+        answered = answered || probe.result.Ok();
+        lines += FormatAddressProbe(probe) + '\n';
+    }
+    const int status = ToStdout(lines, answered ? EXIT_SUCCESS : ExitFailed);
+    if (scan.failure.kind != PortErrorKind::None)
+        ToStderr(std::string(ProgramPrefix) + PortLocation(port) + ": " + scan.failure.text);
+    ToStderr(BusScanSummary(scan, settings.baudRate));
+    return scan.failure.kind != PortErrorKind::None ? ExitFailed : status;
+}
+
 int ExitStatus(const RunOutcome& outcome, const RunStatistics& statistics, const ReaderSettings& settings)
 {
     switch (outcome.end) {
@@ -146,6 +180,16 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
         }
         mqttSink.emplace(setup.options, [](const std::string& line) { ToStderr(ProgramPrefix + line); });
     }
+    SlotSchedule::Pace pace = SlotSchedule::Pace::FixedSlots;
+    if (!settings.modules.empty()) {
+        // A module of the bus that is not there costs its reply's time on the line, not a second.
+        modbus.Port().SetTimeouts(BusReplyTimeouts(settings.baudRate));
+        const std::string tooLong = RoundTooLongLine(settings.modules.size(), settings.baudRate, settings.Interval());
+        if (!tooLong.empty() && settings.Reads() != 1) {
+            ToStderr(tooLong);
+            pace = SlotSchedule::Pace::BackToBack;
+        }
+    }
     MeterLine line(modbus, ReaderPort(settings), settings.baudRate);
     if (!line.Open()) {
         ToStderr("Failed to open COM-Port! " + DescribePortFailure(line.Port(), line.OpenFailure()));
@@ -153,7 +197,7 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
     }
 
     OutputStream out(STDOUT_FILENO, "standard output", stopFd);
-    StdoutSink stdoutSink(settings.format, out);
+    StdoutSink stdoutSink(settings.format, out, ModuleColumnsFor(settings.modules));
     const auto wait = [&](ReadingRun::Clock::time_point until) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - ReadingRun::Clock::now());
         return stopSignals.WaitFor(std::max(left, std::chrono::milliseconds(0)));
@@ -162,9 +206,9 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
     if (mqttSink)
         sinks.push_back(&*mqttSink);   // first: it may refuse to begin, before any header is out
     sinks.push_back(&stdoutSink);
-    ReadingRun run(line, sinks, wait, ToStderr);
+    ReadingRun run(line, settings.modules, sinks, wait, ToStderr);
     const RunOutcome outcome =
-        run.Run(RunLimits{settings.Reads(), settings.Interval(), settings.maxFailures});
+        run.Run(RunLimits{settings.Reads(), settings.Interval(), settings.maxFailures, pace});
     modbus.Port().Close();
     if (outcome.end == RunEnd::OutputFailed)
         ToStderr(ProgramPrefix + outcome.error);
@@ -201,7 +245,7 @@ int main(int argc, char** argv)
     case ReaderMode::ListPorts:
         return ListPorts();
     case ReaderMode::Scan:
-        return Scan(settings);
+        return settings.modules.empty() ? Scan(settings) : ScanBusAddresses(settings, stopSignals);
     case ReaderMode::Read:
         break;
     }
