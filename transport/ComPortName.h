@@ -12,4 +12,6 @@
 std::string ComPortDevicePath(int portNumber);
 // "COM<n>"
 std::string ComName(int portNumber);
+// n for a name "COM<n>" (any case, 1 to 255); 0 for any other name.
+int ComNumberOf(const std::string& name);
 std::string ComPortEnvironmentName(int portNumber);

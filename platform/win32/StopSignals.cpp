@@ -15,6 +15,7 @@ constexpr DWORD CutBlockedWriteAfterMs = 500;
 // starts, possibly while a StopSignals goes, so this outlives every one of them.
 struct StopState {
     HANDLE stopped = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);   // manual reset: stays set
+    HANDLE released = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);  // set once the StopSignals goes
     std::atomic<HANDLE> mark{nullptr};         // the pipe's write end behind StopSignals::Fd
     std::atomic<HANDLE> stoppingThread{nullptr};
 };
@@ -43,10 +44,12 @@ BOOL WINAPI OnControl(DWORD event)
     DWORD written = 0;
     (void)::WriteFile(state.mark.load(), &one, 1, &written, nullptr);
     // The program ends by itself once its waits have seen the stop, unless a write holds it
-    // up: that is cut short (WholeWrite then sees the stop), until the program has ended.
-    for (;;) {
+    // up: that is cut short (WholeWrite then sees the stop), until the program lets the
+    // StopSignals go on its way out. Only then does the handler return: a handler still
+    // running would hold up the process's exit.
+    while (::WaitForSingleObject(state.released, CutBlockedWriteAfterMs) == WAIT_TIMEOUT) {
         const HANDLE thread = state.stoppingThread.load();
-        if (thread == nullptr || ::WaitForSingleObject(thread, CutBlockedWriteAfterMs) != WAIT_TIMEOUT)
+        if (thread == nullptr)
             break;
         ::CancelSynchronousIo(thread);
     }
@@ -58,6 +61,7 @@ StopSignals::StopSignals()
 {
     StopState& state = State();
     ::ResetEvent(state.stopped);
+    ::ResetEvent(state.released);
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     if (::CreatePipe(&readEnd, &writeEnd, nullptr, 0)) {
@@ -73,8 +77,10 @@ StopSignals::StopSignals()
 
 StopSignals::~StopSignals()
 {
-    ::SetConsoleCtrlHandler(OnControl, FALSE);
     StopState& state = State();
+    // First: a handler still running holds the console's handler list, which the removal waits for.
+    ::SetEvent(state.released);
+    ::SetConsoleCtrlHandler(OnControl, FALSE);
     for (HANDLE handle : {state.stoppingThread.exchange(nullptr), state.mark.exchange(nullptr)})
         if (handle != nullptr)
             ::CloseHandle(handle);
