@@ -15,7 +15,8 @@ start)
   # log as their output, they hold it and not the pipe on which CTest waits for a test's end.
   exec >"$prefix.log" 2>&1 </dev/null
   started=$(date +%s%N)
-  wineserver --persistent
+  # A server this prefix has already (a run cut short) serves this run as well.
+  wineserver --persistent || true
   wineboot --init
   echo "Wine ready in $(( ($(date +%s%N) - started) / 1000000 )) ms"
   ;;
