@@ -18,6 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# A release's programs without their symbols (the zip's vevozi-read.exe: a third of the size).
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT -s)
 
 # Test programs that CMake or CTest run (gtest_discover_tests, add_test) run under Wine.
 find_program(VEVOZI_WINE wine)
