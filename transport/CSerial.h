@@ -1,8 +1,9 @@
 #pragma once
 // One COM port, opened exclusively, moving bytes in bounded blocking transfers. One interface,
-// one implementation per system, chosen by the build: transport/CSerial.cpp (termios, poll()),
-// transport/win32/CSerialWin32.cpp (overlapped Win32 I/O and the driver's own time-outs); what
-// both share is in transport/CSerialCommon.cpp. Nothing above the port knows which one runs.
+// one implementation per system, chosen by the build: transport/posix/CSerialPosix.cpp
+// (termios, poll()), transport/win32/CSerialWin32.cpp (overlapped Win32 I/O and the driver's
+// own time-outs); what both share is in transport/CSerialCommon.cpp. Nothing above the port
+// knows which one runs.
 //
 // Contract for callers (where Windows differs, it says so):
 //  - Open opens the device path it was given (SetDevicePath); it knows no COM numbers. It

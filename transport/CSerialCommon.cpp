@@ -1,4 +1,4 @@
-// What the port's implementations share (transport/CSerial.cpp, transport/win32/CSerialWin32.cpp).
+// What the port's implementations share (transport/posix/CSerialPosix.cpp, transport/win32/CSerialWin32.cpp).
 #include "transport/CSerial.h"
 
 #include "transport/PortText.h"
