@@ -1,8 +1,13 @@
 // One read of the ten measurement registers, ours against libmodbus, over a pseudo-terminal to
 // the simulated module. The module answers at once (no line pacing), so the time is each
-// master's own path: system calls, waits and wake-ups.
+// master's own path: system calls, waits and wake-ups. Both keep the line's inter-frame
+// silence (3.65 ms at 9600 baud) between exchanges, untimed: ours before it returns (taking in
+// extra bytes), so it is timed to the end of its exchange on the line (LastExchangeEnd);
+// libmodbus, which keeps none, in a pause after each call. Each exchange thus starts from a
+// line that has been idle, as on the bench, not from a thread kept hot by the one before.
 #include "modbus/CModBusRtu.h"
 #include "modbus/ModbusProtocol.h"
+#include "transport/LineTime.h"
 #include "tools/sim/ModuleSimulator.h"
 #include "transport/ComPortName.h"
 
@@ -16,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,12 +43,14 @@ class ExchangeTimes {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // `exchange` returns whether it succeeded and sets `end` to when it ended.
     template <typename Exchange>
     bool Time(Exchange&& exchange)
     {
         const auto start = Clock::now();
-        const bool ok = exchange();
-        times_.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        Clock::time_point end;
+        const bool ok = exchange(end);
+        times_.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         return ok;
     }
 
@@ -70,7 +78,12 @@ void BenchOurs(benchmark::State& state, const std::string& devicePath)
     ExchangeTimes times;
     ExchangeResult result;
     for (auto _ : state) {
-        if (!times.Time([&] { return (result = master.ReadMeasurement(record)).Ok(); })) {
+        const bool ok = times.Time([&](ExchangeTimes::Clock::time_point& end) {
+            result = master.ReadMeasurement(record);
+            end = master.LastExchangeEnd();
+            return result.Ok();
+        });
+        if (!ok) {
             state.SkipWithError(ModbusStatusText(result).c_str());
             break;
         }
@@ -99,13 +112,17 @@ void BenchLibmodbus(benchmark::State& state, const std::string& devicePath, int 
     uint16_t registers[modbus::MeasurementRegisterCount] = {};
     ExchangeTimes times;
     for (auto _ : state) {
-        if (!times.Time([&] {
-                return modbus_read_input_registers(ctx.get(), FirstRegister, modbus::MeasurementRegisterCount,
-                                                   registers) == modbus::MeasurementRegisterCount;
-            })) {
+        const bool ok = times.Time([&](ExchangeTimes::Clock::time_point& end) {
+            const int read = modbus_read_input_registers(ctx.get(), FirstRegister, modbus::MeasurementRegisterCount,
+                                                         registers);
+            end = ExchangeTimes::Clock::now();
+            return read == modbus::MeasurementRegisterCount;
+        });
+        if (!ok) {
             state.SkipWithError(modbus_strerror(errno));
             break;
         }
+        std::this_thread::sleep_for(FrameSilence(BaudRate));
     }
     times.Report(state);
     benchmark::DoNotOptimize(registers);

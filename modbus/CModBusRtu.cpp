@@ -14,14 +14,14 @@ bool CModBusRtu::OpenPort(const std::string& devicePath, uint32_t baudRate)
 
 void CModBusRtu::SetTrace(FrameTrace* trace)
 {
-    trace_ = trace;
     port_.SetLineObserver(trace);
+    exchange_.SetAccount(trace);
 }
 
-ExchangeResult CModBusRtu::Traced(const ExchangeResult& result)
+modbus::RtuExchange<CSerial>& CModBusRtu::Exchange()
 {
-    exchangeEnd_ = std::chrono::steady_clock::now();
-    if (trace_ != nullptr)
-        trace_->ReplyEnded(result);
-    return result;
+    timing_.frameSilence = FrameSilence(port_.BaudRate());
+    timing_.replyPause = port_.Timeouts().readInterval;
+    exchange_.SetTiming(timing_);
+    return exchange_;
 }

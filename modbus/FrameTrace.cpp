@@ -2,6 +2,7 @@
 
 #include "platform/IsoTime.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -9,12 +10,23 @@ TracedFrame Stamped(FrameDirection direction)
 {
     TracedFrame frame;
     frame.monotonic = std::chrono::steady_clock::now();
-    frame.ended = frame.monotonic;
     frame.wall = std::chrono::system_clock::now();
+    frame.ended = frame.monotonic;
     frame.direction = direction;
     return frame;
 }
 } // namespace
+
+const char* FrameRoleName(FrameRole role)
+{
+    switch (role) {
+    case FrameRole::Reply: return "reply";
+    case FrameRole::Noise: return "noise";
+    case FrameRole::Extra: return "extra";
+    case FrameRole::Discarded: return "discarded";
+    }
+    return "";
+}
 
 std::string FrameHex(const std::vector<uint8_t>& bytes)
 {
@@ -32,7 +44,7 @@ std::string FrameOutcome(const TracedFrame& frame)
 {
     if (frame.direction == FrameDirection::Sent)
         return {};
-    return ReplyOutcomeText(frame.result);
+    return frame.role == FrameRole::Reply ? ReplyOutcomeText(frame.result) : FrameRoleName(frame.role);
 }
 
 std::string FormatTraceLine(const TracedFrame& frame)
@@ -57,17 +69,35 @@ void FrameTrace::Sent(const uint8_t* bytes, std::size_t count)
 
 void FrameTrace::Received(const uint8_t* bytes, std::size_t count)
 {
-    if (reply_.bytes.empty())
-        reply_ = Stamped(FrameDirection::Received);
-    reply_.bytes.insert(reply_.bytes.end(), bytes, bytes + count);
+    const TracedFrame now = Stamped(FrameDirection::Received);
+    pieces_.push_back(Piece{count, now.monotonic, now.wall});
+    received_.insert(received_.end(), bytes, bytes + count);
 }
 
-void FrameTrace::ReplyEnded(const ExchangeResult& result)
+void FrameTrace::Account(FrameRole role, std::size_t count, const ExchangeResult& result)
 {
-    if (reply_.bytes.empty())
-        reply_ = Stamped(FrameDirection::Received);
-    reply_.result = result;
-    reply_.ended = std::chrono::steady_clock::now();
-    sink_(reply_);
-    reply_ = TracedFrame{};
+    count = std::min(count, received_.size());
+    if (count == 0 && role != FrameRole::Reply)
+        return;
+    TracedFrame frame = Stamped(FrameDirection::Received);
+    if (count > 0) {
+        frame.monotonic = pieces_.front().monotonic;
+        frame.wall = pieces_.front().wall;
+    }
+    frame.role = role;
+    if (role == FrameRole::Reply)
+        frame.result = result;
+    const auto end = received_.begin() + static_cast<long>(count);
+    frame.bytes.assign(received_.begin(), end);
+    received_.erase(received_.begin(), end);
+    for (std::size_t left = count; left > 0;) {
+        Piece& piece = pieces_.front();
+        frame.ended = piece.monotonic;
+        const std::size_t taken = std::min(left, piece.bytes);
+        piece.bytes -= taken;
+        left -= taken;
+        if (piece.bytes == 0)
+            pieces_.pop_front();
+    }
+    sink_(frame);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Wire constants of the module's Modbus RTU dialect.
+#include <chrono>
 #include <cstdint>
 
 namespace modbus {
@@ -31,6 +32,7 @@ constexpr uint16_t InternalWriteCount = 9;         // internal registers 13..21
 constexpr uint8_t FrameOverhead = 5;       // address, function, byte count, 2 CRC bytes
 constexpr uint8_t WriteReplyLength = 8;    // address, function, start, count, CRC
 constexpr uint8_t ExceptionTailLength = 3; // exception code and CRC after the header
+
 
 constexpr uint8_t ReadReplyLength(uint16_t registerCount)
 {

@@ -1,21 +1,53 @@
 #pragma once
 // The steps of every module operation, written once for any port that reads, writes and
-// purges as CSerial does: CModBusRtu runs them on its serial port, the fuzz target on bytes it
-// makes up. Results as modbus/ExchangeResult.h names them.
+// waits for a quiet line as CSerial does: CModBusRtu runs them on its serial port, the fuzz
+// target on bytes it makes up. Results as modbus/ExchangeResult.h names them.
+//
+// The line around each exchange, in this order:
+//  1. Before the request the line must have been quiet for the inter-frame silence
+//     (FrameSilence: 3.5 characters, 3.65 ms at 9600 baud, 1.75 ms above 19200 baud),
+//     counted from the last byte received or sent on the port. After an exchange that did not
+//     end with a whole reply (no reply, short, CRC, unexpected reply, other address, a port
+//     failure once the request was out), a reply to that request may still come until the
+//     module's longest turnaround (ExchangeTiming::lateReplyLimit, 2 s) has passed since the
+//     request's end on the line (plus the calibrate pause after the calibrate command): the
+//     silence then counts from that moment at the earliest. Whatever arrives before the
+//     request, or waited in the driver, is read and dropped as discarded: a late reply is never
+//     taken for the answer to a later request. A reply later than the turnaround is outside
+//     what the module does. A line that brings a whole frame's worth (LineBufferBytes) without
+//     falling quiet chatters: the rest is purged unseen and the request goes out.
+//  2. The request, then the reply check (ReceiveReply).
+//  3. What follows the checked bytes: after a whole reply (good, or an exception) whatever
+//     comes before the line falls quiet for the silence is extra; the reading stays good (on a
+//     shared bus it may be the next device's frame). After a rejected reply its rest is read
+//     until the line falls quiet for the port's read interval (20 ms), so that it is seen
+//     whole; if a whole reply to the request begins in it after other bytes, those were noise
+//     before it. The result stays as the check decided: noise before a reply is an unexpected
+//     reply.
+// Every byte received goes to the LineAccount, if one is set, once and in order, with its role.
 #include "modbus/Crc16.h"
 #include "modbus/ModbusProtocol.h"
+#include "transport/LineTime.h"
 #include "modbus/ExchangeResult.h"
+#include "modbus/LineAccount.h"
 #include "modbus/ModuleBlocks.h"
+#include "transport/PortTimeouts.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace modbus {
 constexpr std::chrono::milliseconds CalibratePause{3000};  // the module calibrates before it answers
+// The module's longest turnaround: no reply to a request begins later than this after the
+// request's end on the line. Nearly twice the 1040 ms a read waits for a reply's first byte, so
+// that a reply too late for its own read (by up to 1.5 s and more) is dropped before the next.
+constexpr std::chrono::milliseconds LateReplyLimit{2000};
 constexpr std::size_t FrameBufferBytes = 49;               // longest reply: 22 internal registers
+constexpr std::size_t LineBufferBytes = 256;               // the longest RTU frame
 constexpr std::size_t MaxEchoedBytes = 4;                  // a write's start and count
 // A read's good reply carries exactly the caller's block: its byte count is checked against
 // the registers asked for, and then that many bytes are copied.
@@ -33,23 +65,58 @@ struct ReplyShape {
     uint8_t echoedBytes = 0;
 };
 
+// The times the exchanges keep on one line; CModBusRtu fills in the line's own from its port.
+struct ExchangeTiming {
+    std::chrono::milliseconds calibratePause = CalibratePause;  // before the calibrate reply
+    std::chrono::milliseconds lateReplyLimit = LateReplyLimit;  // the module's longest turnaround
+    std::chrono::nanoseconds frameSilence = FrameSilence(9600);  // at the line's speed
+    std::chrono::milliseconds replyPause = PortTimeouts{}.readInterval;  // within one reply
+};
+
 inline void SleepFor(std::chrono::milliseconds pause)
 {
     std::this_thread::sleep_for(pause);
 }
 
+// Bytes already received, handed out again as a port would: the reply check run over them.
+class ReceivedBytes {
+public:
+    ReceivedBytes(const uint8_t* bytes, unsigned count) : bytes_(bytes), left_(count) {}
+
+    bool Read(unsigned count, uint8_t* buffer, unsigned& got)
+    {
+        got = std::min(count, left_);
+        std::memcpy(buffer, bytes_, got);
+        bytes_ += got;
+        left_ -= got;
+        return true;
+    }
+
+private:
+    const uint8_t* bytes_;
+    unsigned left_;
+};
+
 template <class Port>
 class RtuExchange {
 public:
     using Pause = void (*)(std::chrono::milliseconds);
+    using Clock = std::chrono::steady_clock;
 
-    // `calibratePause`: how long the module calibrates before it answers the calibrate command.
-    // `address`: the module asked; RequestAddress reaches the one module on the line.
-    explicit RtuExchange(Port& port, std::chrono::milliseconds calibratePause = CalibratePause,
-                         Pause pause = &SleepFor, uint8_t address = RequestAddress)
-        : port_(port), calibratePause_(calibratePause), pause_(pause), address_(address)
-    {
-    }
+    // `pause` waits out the calibrate pause.
+    explicit RtuExchange(Port& port, Pause pause = &SleepFor) : port_(port), pause_(pause) {}
+
+    // Each takes effect from the next operation on.
+    void SetTiming(const ExchangeTiming& timing) { timing_ = timing; }
+    // The module asked: RequestAddress (the default) reaches the one module on the line.
+    void SetAddress(uint8_t address) { address_ = address; }
+    uint8_t Address() const { return address_; }
+    // Where the received bytes are accounted; nullptr: nowhere.
+    void SetAccount(LineAccount* account) { account_ = account; }
+    // When the last operation's reply check decided (or the operation failed before it), before
+    // the line was watched for what follows and anything was accounted: the end of the
+    // exchange on the line, which a pause after it counts from.
+    Clock::time_point LastExchangeEnd() const { return exchangeEnd_; }
 
     ExchangeResult ReadMeasurement(MeasurementRecord& record)
     {
@@ -73,7 +140,7 @@ public:
         return WriteRegisters(FnWriteInternal, true, InternalWriteStart, InternalWriteCount,
                               payload.data(), payload.size());
     }
-    ExchangeResult Calibrate() { return Command(FnCalibrate, true, calibratePause_); }
+    ExchangeResult Calibrate() { return Command(FnCalibrate, true, timing_.calibratePause); }
     ExchangeResult ResetEnergy() { return Command(FnResetEnergy, false, std::chrono::milliseconds(0)); }
 
     // The reply check, in this order; the first step that fails decides the result:
@@ -91,12 +158,15 @@ public:
     //  6. Fewer bytes than the expected length: short reply.
     //  7. The CRC over everything before it: CRC mismatch.
     // A request to RequestAddress leaves the reply's address uncompared: the one module on the
-    // line answers it with its own address. `count` receives what the body read delivered; it is left alone when no
-    // body was read.
-    ExchangeResult ReceiveReply(const ReplyShape& shape, uint8_t* buffer, uint8_t& count)
+    // line answers it with its own address. The bytes come from `source` (the port, or bytes
+    // received before) into `buffer`; `received` grows by every byte read, also before a failure.
+    template <class Source>
+    ExchangeResult ReceiveReply(Source& source, const ReplyShape& shape, uint8_t* buffer, unsigned& received) const
     {
         unsigned got = 0;
-        if (!port_.Read(HeaderBytes, buffer, got))
+        const bool headerRead = source.Read(HeaderBytes, buffer, got);
+        received += got;
+        if (!headerRead)
             return Failed(ExchangeError::PortFailure);
         if (got == 0)
             return Failed(ExchangeError::NoReply);
@@ -107,14 +177,16 @@ public:
 
         const uint8_t function = buffer[FunctionIndex];
         if (function == (shape.function | ExceptionFlag))
-            return ReceiveException(buffer);
+            return ReceiveException(source, buffer, received);
         if (function != shape.function)
             return Failed(ExchangeError::UnexpectedReply);
 
         const unsigned bodyBytes = shape.length - HeaderBytes;
-        if (!port_.Read(bodyBytes, buffer + HeaderBytes, got))
+        got = 0;
+        const bool bodyRead = source.Read(bodyBytes, buffer + HeaderBytes, got);
+        received += got;
+        if (!bodyRead)
             return Failed(ExchangeError::PortFailure);
-        count = static_cast<uint8_t>(got);
 
         const unsigned echoedArrived = std::min<unsigned>(got, shape.echoedBytes);
         if (!std::equal(shape.echoed.begin(), shape.echoed.begin() + echoedArrived, buffer + HeaderBytes))
@@ -126,6 +198,11 @@ public:
 
 private:
     using Frame = std::array<uint8_t, FrameBufferBytes>;
+    // Where bytes lie among those received in one exchange.
+    struct Span {
+        unsigned at = 0;
+        unsigned length = 0;
+    };
     static constexpr uint8_t HeaderBytes = 2;    // address and function code
     static constexpr uint8_t CrcBytes = 2;
     static constexpr std::size_t AddressIndex = 0;
@@ -135,6 +212,11 @@ private:
     static constexpr uint8_t NoExceptionCode = 0;
 
     static ExchangeResult Failed(ExchangeError error) { return ExchangeResult::Failed(error); }
+    // A reply that came whole and answers the request, whether it was a success or a refusal.
+    static bool IsWholeReply(const ExchangeResult& result)
+    {
+        return result.Ok() || result.error == ExchangeError::Exception;
+    }
     static uint8_t HighByte(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
     static uint8_t LowByte(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
 
@@ -145,10 +227,13 @@ private:
         return frame[crcAt] == HighByte(crc) && frame[crcAt + 1] == LowByte(crc);
     }
 
-    ExchangeResult ReceiveException(uint8_t* buffer)
+    template <class Source>
+    static ExchangeResult ReceiveException(Source& source, uint8_t* buffer, unsigned& received)
     {
         unsigned got = 0;
-        if (!port_.Read(ExceptionTailLength, buffer + HeaderBytes, got))
+        const bool read = source.Read(ExceptionTailLength, buffer + HeaderBytes, got);
+        received += got;
+        if (!read)
             return Failed(ExchangeError::PortFailure);
         if (got != ExceptionTailLength)
             return Failed(ExchangeError::ShortReply);
@@ -187,14 +272,95 @@ private:
         return shape;
     }
 
+    // One request and its reply, the line kept as the header says. `pause`: the module's work
+    // before it answers (the calibrate pause); it runs whether or not the request went out.
+    ExchangeResult Exchange(Frame& request, uint8_t lengthBeforeCrc, const ReplyShape& shape,
+                            std::chrono::milliseconds pause)
+    {
+        const bool sent = AwaitQuietLine() && SendRequest(request, lengthBeforeCrc);
+        const Clock::time_point requestEnd = port_.LastLineActivity();
+        if (pause.count() > 0)
+            pause_(pause);
+        unsigned received = 0;
+        const ExchangeResult result = sent ? ReceiveReply(port_, shape, line_.data(), received)
+                                           : Failed(ExchangeError::PortFailure);
+        exchangeEnd_ = Clock::now();
+        if (sent && !IsWholeReply(result))
+            answerOwedUntil_ = requestEnd + pause + timing_.lateReplyLimit;
+        const unsigned checked = received;
+        received += ReadRest(result, received);
+        AccountReply(shape, result, checked, received);
+        return result;
+    }
+
+    // Step 1: the silence before the request, after a failed exchange not before the late
+    // reply's time is up; what arrives meanwhile is discarded.
+    bool AwaitQuietLine()
+    {
+        unsigned got = 0;
+        const bool ok = port_.ReadUntilQuiet(LineBufferBytes, line_.data(), got, answerOwedUntil_,
+                                             timing_.frameSilence);
+        Account(FrameRole::Discarded, got);
+        if (ok && got == LineBufferBytes)
+            port_.PurgeInput();
+        return ok;
+    }
+
     bool SendRequest(Frame& frame, uint8_t lengthBeforeCrc)
     {
         const uint16_t crc = Crc16(lengthBeforeCrc, frame.data());
         frame[lengthBeforeCrc] = HighByte(crc);
         frame[lengthBeforeCrc + 1] = LowByte(crc);
-        // A reply that came after its own time-out must not pass for the answer to this request.
-        port_.PurgeInput();
         return port_.Write(lengthBeforeCrc + CrcBytes, frame.data());
+    }
+
+    // Step 3: what follows the `received` bytes checked until the line falls quiet; nothing
+    // when no byte came or the port failed. A failure here leaves the result as it is.
+    unsigned ReadRest(const ExchangeResult& result, unsigned received)
+    {
+        if (received == 0 || result.error == ExchangeError::PortFailure)
+            return 0;
+        const Clock::duration quiet = IsWholeReply(result) ? Clock::duration(timing_.frameSilence)
+                                                           : Clock::duration(timing_.replyPause);
+        unsigned got = 0;
+        (void)port_.ReadUntilQuiet(static_cast<unsigned>(LineBufferBytes - received), line_.data() + received,
+                                   got, Clock::time_point{}, quiet);
+        return got;
+    }
+
+    // The bytes received since the request: noise, the reply, extra bytes.
+    void AccountReply(const ReplyShape& shape, const ExchangeResult& result, unsigned checked, unsigned received)
+    {
+        if (account_ == nullptr)
+            return;
+        Span reply{0, received};
+        if (IsWholeReply(result))
+            reply.length = checked;
+        else if (const std::optional<Span> found = FindReply(shape, received))
+            reply = *found;
+        Account(FrameRole::Noise, reply.at);
+        account_->Account(FrameRole::Reply, reply.length, result);
+        Account(FrameRole::Extra, received - reply.at - reply.length);
+    }
+
+    // Where a whole reply to the request begins after other bytes among those received: the
+    // check run again from each later byte on.
+    std::optional<Span> FindReply(const ReplyShape& shape, unsigned received) const
+    {
+        for (unsigned at = 1; at < received; ++at) {
+            ReceivedBytes bytes(line_.data() + at, received - at);
+            Frame frame{};
+            unsigned length = 0;
+            if (IsWholeReply(ReceiveReply(bytes, shape, frame.data(), length)))
+                return Span{at, length};
+        }
+        return std::nullopt;
+    }
+
+    void Account(FrameRole role, unsigned count)
+    {
+        if (account_ != nullptr && count > 0)
+            account_->Account(role, count, ExchangeResult{});
     }
 
     ExchangeResult ReadRegisters(uint8_t function, bool keyed, uint16_t registerCount, uint8_t* block,
@@ -209,13 +375,10 @@ private:
         shape.length = ReadReplyLength(registerCount);
         shape.echoed[0] = static_cast<uint8_t>(2 * registerCount);  // the byte count
         shape.echoedBytes = 1;
-        if (!SendRequest(frame, n))
-            return Failed(ExchangeError::PortFailure);
-        uint8_t count = 0;
-        const ExchangeResult result = ReceiveReply(shape, frame.data(), count);
+        const ExchangeResult result = Exchange(frame, n, shape, std::chrono::milliseconds(0));
         // The byte count was checked: the reply holds exactly the block's bytes.
         if (result.Ok())
-            std::memcpy(block, frame.data() + DataIndex, blockBytes);
+            std::memcpy(block, line_.data() + DataIndex, blockBytes);
         return result;
     }
 
@@ -231,10 +394,7 @@ private:
         n = static_cast<uint8_t>(n + payloadBytes);
         // The acknowledgement echoes the start and the count (the key is not echoed).
         const ReplyShape shape = EchoingShape(frame, WriteReplyLength, startAt, MaxEchoedBytes);
-        if (!SendRequest(frame, n))
-            return Failed(ExchangeError::PortFailure);
-        uint8_t count = 0;
-        return ReceiveReply(shape, frame.data(), count);
+        return Exchange(frame, n, shape, std::chrono::milliseconds(0));
     }
 
     ExchangeResult Command(uint8_t function, bool keyed, std::chrono::milliseconds pause)
@@ -244,19 +404,18 @@ private:
         // The module echoes the command: function code and key, if any.
         const ReplyShape shape = EchoingShape(frame, static_cast<uint8_t>(n + CrcBytes), HeaderBytes,
                                               static_cast<uint8_t>(n - HeaderBytes));
-        const bool sent = SendRequest(frame, n);
-        // The pause runs whether or not the write went out.
-        if (pause.count() > 0)
-            pause_(pause);
-        if (!sent)
-            return Failed(ExchangeError::PortFailure);
-        uint8_t count = 0;
-        return ReceiveReply(shape, frame.data(), count);
+        return Exchange(frame, n, shape, pause);
     }
 
     Port& port_;
-    std::chrono::milliseconds calibratePause_;
     Pause pause_;
-    uint8_t address_;
+    ExchangeTiming timing_;
+    uint8_t address_ = RequestAddress;
+    LineAccount* account_ = nullptr;
+    // What the port received in the exchange under way, from the request on.
+    std::array<uint8_t, LineBufferBytes> line_{};
+    // After a failed exchange: until when its reply may still come.
+    Clock::time_point answerOwedUntil_{};
+    Clock::time_point exchangeEnd_{};
 };
 } // namespace modbus

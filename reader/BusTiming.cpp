@@ -35,6 +35,12 @@ PortTimeouts BusReplyTimeouts(uint32_t baudRate, const BusTiming& timing)
     return t;
 }
 
+void ApplyBusTiming(CModBusRtu& master, uint32_t baudRate, const BusTiming& timing)
+{
+    master.Port().SetTimeouts(BusReplyTimeouts(baudRate, timing));
+    master.SetLateReplyLimit(timing.replyAllowance);
+}
+
 std::string RoundTooLongLine(std::size_t modules, uint32_t baudRate, milliseconds interval, const BusTiming& timing)
 {
     const milliseconds round = CeilMs(RoundTime(modules, baudRate, timing));

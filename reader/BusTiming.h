@@ -2,6 +2,7 @@
 // Time on a bus of modules: how long a measurement read of one module takes at a line speed,
 // so a round of them, and how long to wait for a module that may not be there. Pure; the
 // figures are settings so that tests and benchmarks can state their own.
+#include "modbus/CModBusRtu.h"
 #include "transport/PortTimeouts.h"
 
 #include <chrono>
@@ -29,6 +30,10 @@ std::chrono::nanoseconds RoundTime(std::size_t modules, uint32_t baudRate, const
 // second, so that a silent module holds up the others little and a scan of every address is
 // quick. A reply's body gets a byte time and a millisecond a byte beyond that.
 PortTimeouts BusReplyTimeouts(uint32_t baudRate, const BusTiming& timing = {});
+// The master set for a bus: the time-outs above, and the wait for a late reply after a failed
+// exchange cut to the allowance, since every module begins its reply within it; a module that
+// did not is taken as silent, and the next request (to the next module) goes out at once.
+void ApplyBusTiming(CModBusRtu& master, uint32_t baudRate, const BusTiming& timing = {});
 
 // When a round of `modules` cannot be read within `interval` at `baudRate`, the line that says
 // so and names the shortest interval that fits; empty when it fits.

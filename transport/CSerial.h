@@ -21,7 +21,8 @@
 //  - Close gives the line back as the open found it: its termios settings and the DTR and RTS
 //    lines, unless the line hung up meanwhile or someone else has changed its settings since.
 //  - Read returns true when the transfer ended without error, also when fewer bytes
-//    than requested arrived before the time-outs; bytesRead says how many did.
+//    than requested arrived before the time-outs; bytesRead says how many did (on a failure,
+//    how many came before it: the observer has seen them too).
 //    A short read leaves a "Only ... received" text in LastError().
 //  - Read ends as soon as the requested bytes are in: it sleeps only while the bytes before
 //    the last can still be crossing the line at its baud rate, and waits for the last one
@@ -37,12 +38,16 @@
 //    first byte, sleeps (none longer than the interval time-out) while all but the last cross
 //    the line, and a wait for the last; a write the driver takes at once is one write() call
 //    and no wait.
+//  - ReadUntilQuiet takes what the line brings until it has been quiet for a given time,
+//    counted from the last byte received or sent on this port (LastLineActivity), or from a
+//    given moment if that is later: the silence a frame must keep from the one before it.
 //  - Transfers are cut to MaxTransferBytes.
 //  - One thread transfers at a time; Close may be called from another thread and
 //    waits until no transfer holds the port.
 //  - Failures never throw: they are return values, with LastFailure() (kind, errno and text)
 //    kept for asking later.
-//  - A LineObserver set with SetLineObserver sees every byte moved, on the transfer's thread.
+//  - A LineObserver set with SetLineObserver sees every byte moved, on the transfer's thread:
+//    what each Write sent and each read() took, as it happens.
 
 #include "transport/LineObserver.h"
 #include "transport/PortError.h"
@@ -78,7 +83,18 @@ public:
     void Close();
     bool Read(unsigned count, uint8_t* buffer, unsigned& bytesRead);
     bool Write(unsigned count, const uint8_t* data);
-    // Drops bytes that arrived unasked (a late reply to an earlier request, line noise).
+    // Reads what arrives until the line has been quiet for `quiet` since the later of its last
+    // byte (LastLineActivity; a byte read here counts as arrived when it is read) and
+    // `notBefore`, or until `count` bytes are in. Bytes already waiting in the driver are read
+    // even when the line is quiet by then. Bounded: a line that never falls quiet ends it once
+    // `count` bytes could have crossed it after that moment. False on a failure, with
+    // bytesRead saying how many bytes came before it.
+    bool ReadUntilQuiet(unsigned count, uint8_t* buffer, unsigned& bytesRead, Clock::time_point notBefore,
+                        Clock::duration quiet);
+    // When the last byte received arrived (was read), or the last byte written will have left
+    // the line at the baud rate; the epoch before any.
+    Clock::time_point LastLineActivity() const { return lastLineActivity_; }
+    // Drops bytes that arrived unasked, unseen.
     void PurgeInput();
 
     bool IsOpen() const;
@@ -112,6 +128,8 @@ private:
 #else
     enum class Wait { Ready, TimedOut, Failed };
     Wait WaitFor(short events, int timeoutMs);
+    Wait WaitUntil(short events, Clock::time_point until);
+    enum class Take { Some, Nothing, Failed };
     void SetError(const char* step, int errnoValue);
     void SetError(const char* step, int errnoValue, PortErrorKind kind);
     bool OpenLocked(bool reopen);
@@ -122,6 +140,16 @@ private:
     // The transfer loops: false on a failure (with its error set), true when the transfer
     // ended, whole or cut short by its time-outs; `got` and `sent` say how far it came.
     bool ReceiveInto(int fd, unsigned count, uint8_t* buffer, unsigned& got);
+    bool ReceiveUntilQuiet(int fd, unsigned count, uint8_t* buffer, unsigned& got, Clock::time_point notBefore,
+                           Clock::duration quiet);
+    // One read() of what waits in the driver into buffer + got; a failure with its error set.
+    // `polledReady`: the poll has just said there is input.
+    Take TakeWaiting(int fd, unsigned count, uint8_t* buffer, unsigned& got, bool polledReady);
+    // One read transfer: the port held, its descriptor checked, `count` cut to
+    // MaxTransferBytes before `receive(fd, got)` runs; false (with the queues flushed) when it
+    // failed.
+    template <typename Receive>
+    bool RunRead(unsigned& count, unsigned& bytesRead, Receive receive);
     bool SendFrom(int fd, unsigned count, const uint8_t* data, unsigned& sent);
     bool LetAllButTheLastArrive(unsigned missing, Clock::time_point deadline) const;
     void CloseLocked();
@@ -132,6 +160,8 @@ private:
     uint32_t baudRate_ = InitialBaudRate;
     PortTimeouts timeouts_;
     LineObserver* observer_ = nullptr;
+    // The transfers' thread only.
+    Clock::time_point lastLineActivity_{};
 
     // Held by a transfer for its whole length, and by Close, so that Close never
     // releases the port under a transfer.

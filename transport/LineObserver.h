@@ -1,6 +1,6 @@
 #pragma once
 // Sees every byte the port moves, exactly as the system calls moved it: what one Write sent,
-// and each piece a Read received. Called on the thread of the transfer, while it holds the
+// and each piece one read() took, as it took it. Called on the thread of the transfer, while it holds the
 // port; an observer must not call back into the port.
 #include <cstddef>
 #include <cstdint>

@@ -91,7 +91,7 @@ public:
         case BusMonitorWindow::ResponseColumn:
             return row.responseMs ? QString::fromStdString(ResponseTimeText(*row.responseMs)) : QString();
         case BusMonitorWindow::BytesColumn: return QString::fromStdString(FrameHex(frame.bytes));
-        case BusMonitorWindow::OutcomeColumn: return QString::fromStdString(MonitorOutcome(frame));
+        case BusMonitorWindow::OutcomeColumn: return QString::fromStdString(FrameOutcome(frame));
         }
         return {};
     }
@@ -332,7 +332,7 @@ void BusMonitorWindow::ShowFields()
         return;
     }
     const MonitorRow& row = model_->Row(current.row());
-    const bool request = RoleOf(row.frame) == FrameRole::Request;
+    const bool request = RowKindOf(row.frame) == RowKind::Request;
     fields_->setPlainText(Lines(request ? RequestFields(row.frame.bytes) : ReplyFields(row.frame.bytes, row.request)));
 }
 

@@ -22,13 +22,13 @@ MonitorRow ExchangeRows::Take(uint64_t sequence, const TracedFrame& frame)
     MonitorRow row;
     row.sequence = sequence;
     row.frame = frame;
-    switch (RoleOf(frame)) {
-    case FrameRole::Request:
+    switch (RowKindOf(frame)) {
+    case RowKind::Request:
         request_ = row;
         return row;
-    case FrameRole::Reply: {
+    case RowKind::Reply: {
         ++exchanges_;
-        const std::string outcome = MonitorOutcome(frame);
+        const std::string outcome = FrameOutcome(frame);
         row.failed = outcome != GoodReply;
         if (row.failed)
             ++failures_[outcome];
@@ -40,11 +40,11 @@ MonitorRow ExchangeRows::Take(uint64_t sequence, const TracedFrame& frame)
         request_.reset();
         return row;
     }
-    case FrameRole::Noise:
-    case FrameRole::Extra:
-    case FrameRole::Discarded:
+    case RowKind::Noise:
+    case RowKind::Extra:
+    case RowKind::Discarded:
         row.failed = true;
-        ++failures_[MonitorOutcome(frame)];
+        discardedBytes_ += frame.bytes.size();
         return row;
     }
     return row;
@@ -60,10 +60,13 @@ std::string ExchangeRows::CountsText() const
     const unsigned long long failed = std::accumulate(
         failures_.begin(), failures_.end(), 0ULL, [](unsigned long long sum, const auto& kind) { return sum + kind.second; });
     std::string text = "Exchanges: " + std::to_string(exchanges_) + "    failed: " + std::to_string(failed);
-    if (failed == 0)
-        return text;
-    std::string kinds;
-    for (const auto& [kind, count] : failures_)
-        kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(count);
-    return text + " (" + kinds + ")";
+    if (failed > 0) {
+        std::string kinds;
+        for (const auto& [kind, count] : failures_)
+            kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+        text += " (" + kinds + ")";
+    }
+    if (discardedBytes_ > 0)
+        text += "    bytes discarded: " + std::to_string(discardedBytes_);
+    return text;
 }

@@ -2,7 +2,8 @@
 // The bus monitor's rows as the frames come, in order: each reply paired with the request it
 // answers (its response time, from the end of the request's write to the end of the reply's
 // check, and the request's bytes, which the reply is decoded by), each exchange marked failed
-// or not, and the exchanges and failures by kind counted since the last Clear.
+// or not, and the exchanges, the failures by kind and the bytes received outside any reply
+// (noise, extra, discarded) counted since the last Clear.
 // Plain data for one thread (the GUI's).
 #include "modbus/FrameTrace.h"
 
@@ -33,10 +34,12 @@ public:
     void Clear();
 
     unsigned long long Exchanges() const { return exchanges_; }
-    // Failed exchanges by the outcome's words ("no reply", "CRC", ...), and bytes outside any
-    // exchange by their role's.
+    // Failed exchanges by the outcome's words ("no reply", "CRC", ...).
     const std::map<std::string, unsigned long long>& Failures() const { return failures_; }
-    // "Exchanges: 120    failed: 3 (no reply 2, CRC 1)"
+    // Bytes received outside any reply: noise before one, extra after one, discarded.
+    unsigned long long DiscardedBytes() const { return discardedBytes_; }
+    // "Exchanges: 120    failed: 3 (no reply 2, CRC 1)", then "    bytes discarded: 7" when
+    // any were.
     std::string CountsText() const;
 
 private:
@@ -44,4 +47,5 @@ private:
     std::optional<uint64_t> next_;        // the sequence that follows the last frame taken
     unsigned long long exchanges_ = 0;
     std::map<std::string, unsigned long long> failures_;
+    unsigned long long discardedBytes_ = 0;
 };

@@ -2,9 +2,17 @@
 
 #include <cstdio>
 
-FrameRole RoleOf(const TracedFrame& frame)
+RowKind RowKindOf(const TracedFrame& frame)
 {
-    return frame.direction == FrameDirection::Sent ? FrameRole::Request : FrameRole::Reply;
+    if (frame.direction == FrameDirection::Sent)
+        return RowKind::Request;
+    switch (frame.role) {
+    case FrameRole::Reply: return RowKind::Reply;
+    case FrameRole::Noise: return RowKind::Noise;
+    case FrameRole::Extra: return RowKind::Extra;
+    case FrameRole::Discarded: return RowKind::Discarded;
+    }
+    return RowKind::Reply;
 }
 
 const char* MonitorDirection(const TracedFrame& frame)
@@ -12,17 +20,6 @@ const char* MonitorDirection(const TracedFrame& frame)
     return frame.direction == FrameDirection::Sent ? "TX" : "RX";
 }
 
-std::string MonitorOutcome(const TracedFrame& frame)
-{
-    switch (RoleOf(frame)) {
-    case FrameRole::Request: return {};
-    case FrameRole::Reply: return FrameOutcome(frame);
-    case FrameRole::Noise: return "noise";
-    case FrameRole::Extra: return "extra";
-    case FrameRole::Discarded: return "discarded";
-    }
-    return {};
-}
 
 std::string ResponseTimeText(double ms)
 {

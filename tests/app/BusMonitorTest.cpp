@@ -6,7 +6,9 @@
 #include "modbus/CModBusRtu.h"
 #include "modbus/ExchangeResult.h"
 #include "modbus/ModbusProtocol.h"
+#include "tests/support/FastTiming.h"
 #include "tests/support/FindWidget.h"
+#include "tests/support/ScriptedPeer.h"
 #include "tests/support/SimulatorFixture.h"
 #include "tools/sim/LineTiming.h"
 
@@ -224,4 +226,76 @@ TEST_F(BusMonitor, FramesTheLogLetGoWhilePausedLeaveAHoleThatPairsNothingAcrossI
     EXPECT_EQ(monitor.CountsText(), "Exchanges: 5000    failed: 5000 (no reply 5000)");
     FindWidget<QCheckBox>(monitor, QStringLiteral("Errors only"))->setChecked(true);
     EXPECT_EQ(monitor.RowCount(), 10000) << "every request beside its failed reply";
+}
+
+// A far end that brings the line's faults one request after the other: noise before a good
+// reply, extra bytes after one, and a reply that comes after its own time-out and before the
+// next request. The monitor shows every byte that came, each in the row it belongs to, and
+// counts what came outside a reply.
+TEST(BusMonitorLine, ShowsNoiseExtraBytesAndADiscardedLateReplyInRowsOfTheirOwn)
+{
+    const Bytes good = GoodReply(modbus::FnReadInput);
+    const Bytes noise{0x00, 0x00, 0x00};
+    const Bytes extra{0x11, 0x22};
+    const Timing timing = FastTiming();
+    // After the header's time-out (208 ms), before the late-reply limit (400 ms) ends.
+    const std::chrono::milliseconds late = timing.port.readTotalConstant + std::chrono::milliseconds(100);
+    const auto joined = [](Bytes first, const Bytes& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    ScriptedPeer peer([&](uint8_t, unsigned sequence) {
+        switch (sequence) {
+        case 1: return PeerReply{joined(noise, good)};
+        case 2: return PeerReply{joined(good, extra)};
+        case 3: return PeerReply{good, late};
+        default: return PeerReply{good};
+        }
+    });
+    ASSERT_TRUE(peer.Valid());
+    FrameLog log;
+    BusMonitorWindow monitor(log);
+    FrameTrace trace([&log](const TracedFrame& frame) { log.Add(frame); });
+    CModBusRtu master;
+    ApplyTiming(master, timing);
+    master.SetTrace(&trace);
+    ASSERT_TRUE(master.OpenPort(peer.DevicePath(), 9600)) << master.Port().LastError();
+    const ExchangeResult expected[] = {ExchangeResult::Failed(ExchangeError::UnexpectedReply), ExchangeResult{},
+                                       ExchangeResult::Failed(ExchangeError::NoReply), ExchangeResult{}};
+    for (const ExchangeResult& result : expected) {
+        MeasurementRecord record{};
+        EXPECT_EQ(master.ReadMeasurement(record).error, result.error);
+    }
+    monitor.Refresh();
+
+    struct Row {
+        const char* direction;
+        std::string bytes;
+        const char* outcome;
+    };
+    const std::string request = FrameHex({0xF8, 0x04, 0x00, 0x00, 0x00, 0x0A, 0x64, 0x64});
+    const std::vector<Row> rows = {
+        {"TX", request, ""},
+        {"RX", FrameHex(noise), "noise"},
+        {"RX", FrameHex(good), "unexpected reply"},
+        {"TX", request, ""},
+        {"RX", FrameHex(good), "ok"},
+        {"RX", FrameHex(extra), "extra"},
+        {"TX", request, ""},
+        {"RX", "", "no reply"},
+        {"RX", FrameHex(good), "discarded"},
+        {"TX", request, ""},
+        {"RX", FrameHex(good), "ok"},
+    };
+    ASSERT_EQ(monitor.RowCount(), static_cast<int>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int row = static_cast<int>(i);
+        EXPECT_EQ(monitor.CellText(row, BusMonitorWindow::DirectionColumn).toStdString(), rows[i].direction);
+        EXPECT_EQ(monitor.CellText(row, BusMonitorWindow::BytesColumn).toStdString(), rows[i].bytes);
+        EXPECT_EQ(monitor.CellText(row, BusMonitorWindow::OutcomeColumn).toStdString(), rows[i].outcome);
+    }
+    const std::size_t outside = noise.size() + extra.size() + good.size();
+    EXPECT_EQ(monitor.CountsText().toStdString(), "Exchanges: 4    failed: 2 (no reply 1, unexpected reply 1)    "
+                                                  "bytes discarded: " + std::to_string(outside));
 }

@@ -4,12 +4,14 @@
 #include "core/MeasurementLoop.h"
 #include "core/Messages.h"
 #include "core/MeterCommands.h"
+#include "modbus/FrameTrace.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/core/RecordingView.h"
 #include "tests/support/FastTiming.h"
 #include "tests/support/SimulatorFixture.h"
 #include "tests/support/WaitUntil.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -48,7 +50,9 @@ struct FaultCase {
     Messages messages;            // what the user is told
     bool recovers;                // a good reading follows the fault
     milliseconds within;          // the first good reading, or the message, no later than this
-    bool realTiming = false;      // the module's own timing; else FastTiming's
+    Timing timing = FastTiming();
+    // Anything more the row expects of the readings taken and the frames traced.
+    std::function<void(const std::vector<Reading>&, const std::vector<TracedFrame>&)> expect = nullptr;
 };
 
 // Far beyond a row's own time on a loaded machine, for a row that never settles.
@@ -59,6 +63,31 @@ Fault Once(FaultKind kind, unsigned value = 0)
     return Fault{kind, value, std::nullopt, 1u};
 }
 
+Timing WithLateReplyLimit(Timing timing, milliseconds limit)
+{
+    timing.lateReplyLimit = limit;
+    return timing;
+}
+
+// The late reply carries energy 1, composed when its request came; every later reply carries 2.
+constexpr uint32_t LateEnergy = 1;
+constexpr uint32_t FreshEnergy = 2;
+
+void OnlyFreshReadingsAndTheLateReplyDiscarded(const std::vector<Reading>& readings,
+                                               const std::vector<TracedFrame>& frames)
+{
+    for (const Reading& reading : readings) {
+        if (reading.values) {
+            EXPECT_EQ(reading.values->energy, FreshEnergy) << "the late reply was taken for a reading";
+        }
+    }
+    const auto discarded = std::find_if(frames.begin(), frames.end(), [](const TracedFrame& f) {
+        return f.direction == FrameDirection::Received && f.role == FrameRole::Discarded;
+    });
+    ASSERT_NE(discarded, frames.end()) << "no late reply dropped";
+    EXPECT_EQ(discarded->bytes.size(), modbus::ReadReplyLength(modbus::MeasurementRegisterCount));
+}
+
 class FaultMatrix : public SimulatorFixture {};
 } // namespace
 
@@ -67,13 +96,15 @@ TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
     // The silent module at the module's own timing: its failed read ends within 1.04 s (no
     // header byte: no body read); close, 1000 ms, reopen and the 500 ms pause follow, then a
     // good exchange. The other rows at FastTiming (header time-out 208 ms, reopen pause 100 ms,
-    // turn pause 50 ms): a failed read ends at once; a late reply is taken by the exchange after
-    // the reopen, once it comes at 400 ms; a lost device fails at once, three times, with the
-    // two pauses between. Each bound is that time plus a second (a second and a half at real
-    // timing) for a loaded machine.
+    // turn pause 50 ms, a late reply's limit of 400 ms): a failed read ends at once, and the
+    // read after the reopen waits until 400 ms after the failed request; a reply 600 ms late
+    // comes while the read after the reopen (at about 310 ms) waits out a limit of 1000 ms, and
+    // is dropped; a lost device fails at once, three times, with the two pauses between. Each
+    // bound is that time plus a second (a second and a half at real timing) for a loaded
+    // machine.
     const std::vector<FaultCase> cases = {
         {"silent module", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Silent)); }, nullptr,
-         {}, {}, true, milliseconds(4100), true},
+         {}, {}, true, milliseconds(4100), Timing{}},
         {"short reply", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::ShortReply)); }, nullptr,
          {}, {}, true, milliseconds(1250)},
         {"bad CRC", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::BadCrc)); }, nullptr, {}, {},
@@ -83,8 +114,13 @@ TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
         {"noise before the reply", [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Noise, 5)); },
          nullptr, {}, {}, true, milliseconds(1200)},
         {"reply late, arriving during the next exchange",
-         [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Delay, 400)); }, nullptr, {}, {}, true,
-         milliseconds(1600)},
+         [](ModuleSimulator& s) {
+             s.SetScriptedReadings(ScriptedReading(100, LateEnergy));
+             s.SetFault(Once(FaultKind::Delay, 600));
+         },
+         [](ModuleSimulator& s) { s.SetScriptedReadings(ScriptedReading(100, FreshEnergy)); },
+         Moment::RequestTaken, {}, true, milliseconds(2000), WithLateReplyLimit(FastTiming(), milliseconds(1000)),
+         OnlyFreshReadingsAndTheLateReplyDiscarded},
         {"line closed mid-reply (unplugged adapter)",
          [](ModuleSimulator& s) { s.SetFault(Once(FaultKind::Delay, 2000)); },
          [](ModuleSimulator& s) { s.Unplug(); }, Moment::RequestTaken, {msg::ReadFailed}, false,
@@ -104,9 +140,12 @@ TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
         if (c.inject)
             c.inject(rowSim);
 
-        const Timing timing = c.realTiming ? Timing{} : FastTiming();
+        const Timing& timing = c.timing;
         CModBusRtu master;
         ApplyTiming(master, timing);
+        std::vector<TracedFrame> frames;   // the loop's thread adds; read once it has ended
+        FrameTrace trace([&](const TracedFrame& frame) { frames.push_back(frame); });
+        master.SetTrace(&trace);
         RecordingView view;
         MeasuringFlag measuring{true};
         const LineSettings line{PortName{Port, rowSim.DevicePath()}, 9600};
@@ -133,6 +172,8 @@ TEST_F(FaultMatrix, MeasuringRidesOutOrReportsEveryFault)
         EXPECT_LE(DescriptorsOn(device), heldBefore) << "no descriptor left open";
         EXPECT_EQ(rowSim.HoldingRegister(2), address);
         EXPECT_EQ(rowSim.RequestCount(modbus::FnWriteMultiple), 0u);
+        if (c.expect)
+            c.expect(view.Readings(), frames);
     }
 }
 

@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 namespace {
-TracedFrame Frame(FrameDirection direction, std::vector<uint8_t> bytes, ExchangeResult result = {})
+TracedFrame Frame(FrameDirection direction, std::vector<uint8_t> bytes, ExchangeResult result = {},
+                  FrameRole role = FrameRole::Reply)
 {
     TracedFrame frame;
     frame.direction = direction;
     frame.bytes = std::move(bytes);
     frame.result = result;
+    frame.role = role;
     // 2024-05-01 10:34:56.789 UTC
     frame.wall = std::chrono::system_clock::time_point{} + std::chrono::milliseconds(1714559696789LL);
     return frame;
@@ -81,6 +83,13 @@ TEST(FrameTraceLine, EachFrameIsOneLineWithTheCsvsTimeDirectionBytesAndOutcome)
          "2024-05-01T10:34:56.789Z RX (no reply)"},
         {"bad CRC", Frame(FrameDirection::Received, {0xF8, 0x42, 0x8E, 0x32}, ExchangeResult::Failed(ExchangeError::CrcMismatch)),
          "2024-05-01T10:34:56.789Z RX F8 42 8E 32 (CRC)"},
+        {"noise before a reply", Frame(FrameDirection::Received, {0x00, 0x00, 0x00}, {}, FrameRole::Noise),
+         "2024-05-01T10:34:56.789Z RX 00 00 00 (noise)"},
+        {"extra bytes after a reply", Frame(FrameDirection::Received, {0x11, 0x22}, {}, FrameRole::Extra),
+         "2024-05-01T10:34:56.789Z RX 11 22 (extra)"},
+        {"a late reply dropped before a request",
+         Frame(FrameDirection::Received, {0xF8, 0x42, 0x8E, 0x33}, {}, FrameRole::Discarded),
+         "2024-05-01T10:34:56.789Z RX F8 42 8E 33 (discarded)"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(FormatTraceLine(row.frame), row.line) << row.name;

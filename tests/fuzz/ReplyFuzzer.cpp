@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes as the module's answer to every operation, through the same exchange
 // steps the serial port runs. Whatever the line brings: no crash, no read past a buffer, a
-// status from the documented set, the caller's block changed only on success, and success
-// only when the bytes really are the good reply (checked here apart from the exchange's own
-// check: function code, byte count or echo, length and a CRC computed bit by bit).
+// status from the documented set, the caller's block changed only on success, success only
+// when the bytes really are the good reply (checked here apart from the exchange's own check:
+// function code, byte count or echo, length and a CRC computed bit by bit), and every byte
+// received accounted for once, with one reply among them.
 #include "modbus/RtuExchange.h"
 
 #include <algorithm>
@@ -12,10 +13,12 @@
 #include <vector>
 
 namespace {
-// Plays the line: hands out the fuzz bytes as a serial port would hand out what arrived,
-// and fails a transfer where the control byte says so.
+// Plays the line: hands out the fuzz bytes as a serial port would hand out what arrived after
+// the request, and fails a transfer where the control byte says so.
 class FuzzPort {
 public:
+    using Clock = std::chrono::steady_clock;
+
     FuzzPort(const uint8_t* data, std::size_t size, uint8_t failures)
         : data_(data), size_(size), failures_(failures) {}
 
@@ -26,29 +29,63 @@ public:
         volatile uint8_t touch = 0;   // every byte of the request must be readable
         for (unsigned i = 0; i < count; ++i)
             touch = touch ^ bytes[i];
-        return !(failures_ & WriteFails);
+        written_ = !(failures_ & WriteFails);
+        return written_;
     }
     bool Read(unsigned count, uint8_t* buffer, unsigned& got)
     {
         const unsigned readIndex = reads_++;
         if (failures_ & (FirstReadFails << readIndex))
             return false;
-        got = static_cast<unsigned>(std::min<std::size_t>(count, size_ - at_));
-        std::memcpy(buffer, data_ + at_, got);
-        at_ += got;
-        return true;
+        return HandOut(count, buffer, got);
     }
+    // Nothing comes before the request; after it, what is left.
+    bool ReadUntilQuiet(unsigned count, uint8_t* buffer, unsigned& got, Clock::time_point, Clock::duration)
+    {
+        got = 0;
+        return !written_ || HandOut(count, buffer, got);
+    }
+    Clock::time_point LastLineActivity() const { return {}; }
     void PurgeInput() {}
+    std::size_t HandedOut() const { return at_; }
 
     static constexpr uint8_t WriteFails = 0x01;
     static constexpr uint8_t FirstReadFails = 0x02;
 
 private:
+    bool HandOut(unsigned count, uint8_t* buffer, unsigned& got)
+    {
+        got = static_cast<unsigned>(std::min<std::size_t>(count, size_ - at_));
+        std::memcpy(buffer, data_ + at_, got);
+        at_ += got;
+        return true;
+    }
+
     const uint8_t* data_;
     std::size_t size_;
     std::size_t at_ = 0;
     uint8_t failures_;
     unsigned reads_ = 0;
+    bool written_ = false;
+};
+
+// Counts what the exchange accounted for: nothing before the request here, then the bytes
+// received in order, one reply among them.
+class CountingAccount final : public LineAccount {
+public:
+    void Account(FrameRole role, std::size_t count, const ExchangeResult&) override
+    {
+        bytes_ += count;
+        if (role == FrameRole::Reply)
+            ++replies_;
+        else if (count == 0 || role == FrameRole::Discarded || (role == FrameRole::Noise) == (replies_ > 0))
+            std::abort();   // an empty frame, or roles out of their order
+    }
+    bool Balanced(std::size_t received) const { return bytes_ == received && replies_ == 1; }
+
+private:
+    std::size_t bytes_ = 0;
+    unsigned replies_ = 0;
 };
 
 void NoPause(std::chrono::milliseconds) {}
@@ -120,7 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const uint8_t* line = data + 2;
     const std::size_t lineBytes = size - 2;
     FuzzPort port(line, lineBytes, data[1]);
-    RtuExchange<FuzzPort> exchange(port, CalibratePause, &NoPause);
+    CountingAccount account;
+    RtuExchange<FuzzPort> exchange(port, &NoPause);
+    exchange.SetAccount(&account);
 
     switch (operation) {
     case 0: {
@@ -157,5 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         break;
     default: CheckStatus(exchange.ResetEnergy(), {FnResetEnergy, {}, 4}, line, lineBytes); break;
     }
+    if (!account.Balanced(port.HandedOut()))
+        std::abort();
     return 0;
 }

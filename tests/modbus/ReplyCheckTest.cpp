@@ -77,7 +77,7 @@ TEST_P(ReplyCheck, GivesEachReplyItsResultAndBelievesOnlyAGoodOne)
             pty.Send(c.reply);
             return request;
         });
-        LineExchange exchange(port, CalibratePause, &NoPause);
+        LineExchange exchange(port, &NoPause);
         Bytes block;
         const ExchangeResult result = op.run(exchange, block);
         EXPECT_EQ(peer.get().size(), op.requestBytes);
@@ -103,9 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{"ResetEnergy", FnResetEnergy, 4, [](LineExchange& e, Bytes&) { return e.ResetEnergy(); }}),
     [](const ::testing::TestParamInfo<Operation>& param) { return std::string(param.param.name); });
 
-// Hands out `reply` as reads ask for it, and fails the write or the read the row names.
+// Hands out `reply` as reads ask for it, and fails the write or the read the row names; the
+// line is quiet around the exchange.
 class FailingPort {
 public:
+    using Clock = std::chrono::steady_clock;
+
     static constexpr int NoFailure = -1;
 
     FailingPort(Bytes reply, bool writeFails, int failingRead)
@@ -122,6 +125,12 @@ public:
         at_ += got;
         return true;
     }
+    bool ReadUntilQuiet(unsigned, uint8_t*, unsigned& got, Clock::time_point, Clock::duration)
+    {
+        got = 0;
+        return true;
+    }
+    Clock::time_point LastLineActivity() const { return {}; }
     void PurgeInput() {}
 
 private:
@@ -150,7 +159,7 @@ TEST(ReplyCheckTransfers, AFailedTransferAtAnyStepIsAPortFailure)
     for (const TransferFailure& c : cases) {
         SCOPED_TRACE(c.name);
         FailingPort port(c.reply, c.writeFails, c.failingRead);
-        RtuExchange<FailingPort> exchange(port, CalibratePause, &NoPause);
+        RtuExchange<FailingPort> exchange(port, &NoPause);
         MeasurementRecord record;
         record.fill(Sentinel);
         EXPECT_EQ(exchange.ReadMeasurement(record), ExchangeResult::Failed(ExchangeError::PortFailure));
@@ -185,7 +194,8 @@ TEST_F(ReplyCheckAddressed, OnlyTheModuleAskedMayAnswer)
             pty.Send(reply);
             return request;
         });
-        LineExchange exchange(port, CalibratePause, &NoPause, Asked);
+        LineExchange exchange(port, &NoPause);
+        exchange.SetAddress(Asked);
         MeasurementRecord record;
         record.fill(Sentinel);
         EXPECT_EQ(exchange.ReadMeasurement(record), c.result);

@@ -174,6 +174,18 @@ Bytes GoodReply(uint8_t function)
     }
 }
 
+Bytes MeasurementReplyWithEnergy(uint32_t wattHours)
+{
+    constexpr std::size_t EnergyAt = 2 * 5;   // register 5, then 6
+    Bytes data(2 * MeasurementRegisterCount, 0);
+    const uint16_t words[] = {static_cast<uint16_t>(wattHours & 0xFFFF), static_cast<uint16_t>(wattHours >> 16)};
+    for (std::size_t i = 0; i < 2; ++i) {
+        data[EnergyAt + 2 * i] = static_cast<uint8_t>(words[i] >> 8);
+        data[EnergyAt + 2 * i + 1] = static_cast<uint8_t>(words[i] & 0xFF);
+    }
+    return ReadReply(FnReadInput, data);
+}
+
 Bytes AnswerToAnotherRequest(uint8_t function)
 {
     return GoodReply(OtherFunction(function));

@@ -24,6 +24,9 @@ Bytes Counting(std::size_t n, uint8_t from = 1);
 // writes acknowledged as modbus/CModBusRtu.h sends them). The parameter read holds current
 // ratio 1, alarm power 2300 W, address 1, register 3 = 5, 220.0 V, 5000 mA, 1100.0 W.
 Bytes GoodReply(uint8_t function);
+// The measurement read's good reply with `wattHours` in the energy registers (5, 6: low word
+// first) and 0 in every other register.
+Bytes MeasurementReplyWithEnergy(uint32_t wattHours);
 // The good reply to another of the module's requests: 0x03 and 0x04 swapped, 0x43 gets the
 // measurement reply, 0x10 and 0x46 swapped, 0x41 and 0x42 swapped.
 Bytes AnswerToAnotherRequest(uint8_t function);

@@ -14,7 +14,8 @@ TEST(BusTiming, ARoundIsItsExchangesOnTheLineWithTurnaroundAndSilence)
     EXPECT_EQ(RoundTime(8, 9600), 8 * nanoseconds(34375000 + 5000000 + 3645833));
     BusTiming quick;
     quick.moduleTurnaround = microseconds(0);
-    EXPECT_EQ(RoundTime(2, 115200, quick), 2 * nanoseconds(2864583 + 303819));
+    // Above 19200 baud the silence is a fixed 1.75 ms.
+    EXPECT_EQ(RoundTime(2, 115200, quick), 2 * nanoseconds(2864583 + 1750000));
 }
 
 struct TimeoutCase {

@@ -3,9 +3,11 @@
 #include "Version.h"
 #include "modbus/ModbusProtocol.h"
 #include "tests/support/OthersTerminal.h"
+#include "tests/support/ScriptedPeer.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/tools/ReaderOutput.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <ctime>
@@ -319,6 +321,43 @@ TEST_F(ReaderProgram, TraceShowsTheFramesOnTheWireByteForByte)
     EXPECT_EQ(trace[3].direction, "RX");
     EXPECT_EQ(trace[3].hex, Hex(reply));
     EXPECT_EQ(trace[3].outcome, "ok");
+}
+
+TEST(ReaderLateReply, IsNeverRecordedAsTheNextReadsValues)
+{
+    // A far end that puts each request's number into the energy registers and answers the
+    // second request 1300 ms late: after the 1040 ms that read waits for a reply, while the
+    // next read (at once: --interval 10) waits out the module's 2 s turnaround first. At the
+    // real timing, as a technician runs it.
+    constexpr milliseconds Late{1300};
+    constexpr unsigned Reads = 5;
+    constexpr unsigned LateRequest = 2;
+    ScriptedPeer peer([&](uint8_t, unsigned n) {
+        return PeerReply{MeasurementReplyWithEnergy(n), n == LateRequest ? Late : milliseconds(0)};
+    });
+    ASSERT_TRUE(peer.Valid());
+    const ProcessResult run = RunTool({Reader, "--device", peer.DevicePath(), "--csv", "--interval", "10", "--count",
+                                       std::to_string(Reads), "--trace"},
+                                      {}, RunWithin);
+    const std::vector<CsvRecord> rows = CsvRowsOf(run.out);
+    ASSERT_EQ(rows.size(), Reads) << run.err;
+    constexpr std::size_t EnergyColumn = 4;
+    constexpr std::size_t KindColumn = 9;
+    for (unsigned i = 0; i < Reads; ++i) {
+        SCOPED_TRACE("read " + std::to_string(i + 1));
+        if (i + 1 == LateRequest) {
+            EXPECT_EQ(rows[i].at(KindColumn), "no_reply");
+        } else {
+            EXPECT_EQ(rows[i].at(EnergyColumn), std::to_string(i + 1)) << "each read's own request's number";
+        }
+    }
+    const std::vector<TraceLine> trace = TraceLinesOf(run.err);
+    const auto discarded = std::find_if(trace.begin(), trace.end(), [](const TraceLine& line) {
+        return line.direction == "RX" && line.outcome == "discarded";
+    });
+    ASSERT_NE(discarded, trace.end()) << run.err;
+    EXPECT_EQ(discarded->hex, Hex(MeasurementReplyWithEnergy(LateRequest)));
+    EXPECT_EQ(std::next(discarded)->direction, "TX") << "dropped before the next request";
 }
 
 TEST(ReaderVersion, SaysTheBuildsVersion)

@@ -451,6 +451,73 @@ TEST_F(SerialOverPty, FailedWriteLeavesCleanQueuesForTheNextRead)
     EXPECT_EQ(got, (Bytes{0x01, 0x02})) << "bytes from before the failure must be gone";
 }
 
+TEST_F(SerialOverPty, WaitForAQuietLineTakesWhatWaitsAndEndsAfterTheSilence)
+{
+    // Bytes waiting in the driver are taken although the line has long been quiet; then the
+    // wait lasts until the moment given and the silence after it.
+    pty.Send({0xDE, 0xAD});
+    ASSERT_TRUE(WaitUntil([&] { return BytesWaiting(pty.SlaveKeepAliveFd()) == 2; }, seconds(10)));
+    Bytes got(256);
+    unsigned n = 0;
+    const auto start = steady_clock::now();
+    ASSERT_TRUE(port.ReadUntilQuiet(256, got.data(), n, start + milliseconds(200), milliseconds(30)));
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    got.resize(n);
+    EXPECT_EQ(got, (Bytes{0xDE, 0xAD}));
+    EXPECT_GE(took, 230);
+    EXPECT_LT(took, 1000);
+}
+
+TEST_F(SerialOverPty, WaitForAQuietLineCountsTheSilenceFromTheLastByte)
+{
+    // A byte every 40 ms, six of them: a silence of 200 ms comes only after the last (a far end
+    // held up for 160 ms would end the wait early).
+    std::thread far([&] {
+        for (uint8_t i = 0; i < 6; ++i) {
+            std::this_thread::sleep_for(milliseconds(40));
+            pty.Send({i});
+        }
+    });
+    Bytes got(256);
+    unsigned n = 0;
+    const auto start = steady_clock::now();
+    ASSERT_TRUE(port.ReadUntilQuiet(256, got.data(), n, start, milliseconds(200)));
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    far.join();
+    got.resize(n);
+    EXPECT_EQ(got, (Bytes{0, 1, 2, 3, 4, 5}));
+    EXPECT_GE(took, 440);
+    EXPECT_GE(port.LastLineActivity(), start + milliseconds(240));
+}
+
+TEST_F(SerialOverPty, WaitForAQuietLineEndsOnALineThatNeverFallsQuiet)
+{
+    // A byte every 20 ms, never the 150 ms of silence asked for: the wait ends once 32 bytes
+    // could have crossed the line at 1200 baud (267 ms) after the silence could have begun,
+    // with at most 21 of them in.
+    port.SetBaudRate(1200);
+    ASSERT_TRUE(port.Open()) << port.LastError();
+    std::atomic<bool> chattering{true};
+    std::thread far([&] {
+        while (chattering) {
+            pty.Send({0x55});
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+    });
+    Bytes got(32);
+    unsigned n = 0;
+    const auto start = steady_clock::now();
+    const bool ok = port.ReadUntilQuiet(32, got.data(), n, start, milliseconds(150));
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    chattering = false;
+    far.join();
+    EXPECT_TRUE(ok);
+    EXPECT_GT(n, 0u);
+    EXPECT_LT(n, 32u);
+    EXPECT_GE(took, 410);
+    EXPECT_LT(took, 2000);
+}
+
 TEST_F(SerialOverPty, HangUpOfTheFarEndFailsTheRead)
 {
     pty.CloseMaster();

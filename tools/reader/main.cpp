@@ -124,7 +124,7 @@ int ScanBusAddresses(const ReaderSettings& settings, StopSignals& stopSignals)
     FrameTrace trace([](const TracedFrame& frame) { ToStderr(FormatTraceLine(frame)); });
     if (settings.trace)
         modbus.SetTrace(&trace);
-    modbus.Port().SetTimeouts(BusReplyTimeouts(settings.baudRate));
+    ApplyBusTiming(modbus, settings.baudRate);
     std::vector<uint8_t> addresses;
     for (const BusModule& module : settings.modules)
         addresses.push_back(module.address);
@@ -188,7 +188,7 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
     SlotSchedule::Pace pace = SlotSchedule::Pace::FixedSlots;
     if (!settings.modules.empty()) {
         // A module of the bus that is not there costs its reply's time on the line, not a second.
-        modbus.Port().SetTimeouts(BusReplyTimeouts(settings.baudRate));
+        ApplyBusTiming(modbus, settings.baudRate);
         const std::string tooLong = RoundTooLongLine(settings.modules.size(), settings.baudRate, settings.Interval());
         if (!tooLong.empty() && settings.Reads() != 1) {
             ToStderr(tooLong);

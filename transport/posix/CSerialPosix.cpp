@@ -1,5 +1,6 @@
 #include "transport/CSerial.h"
 
+#include "platform/Timespec.h"
 #include "transport/DeviceName.h"
 #include "transport/LineTime.h"
 #include "transport/PortText.h"
@@ -270,9 +271,15 @@ void CSerial::CloseLocked()
 
 CSerial::Wait CSerial::WaitFor(short events, int timeoutMs)
 {
+    return WaitUntil(events, Clock::now() + std::chrono::milliseconds(timeoutMs));
+}
+
+CSerial::Wait CSerial::WaitUntil(short events, Clock::time_point until)
+{
     pollfd p{fd_.load(), events, 0};
     for (;;) {
-        const int r = ::poll(&p, 1, timeoutMs);
+        const timespec left = ToTimespec(until - Clock::now());
+        const int r = ::ppoll(&p, 1, &left, nullptr);
         if (r > 0)
             break;
         if (r == 0)
@@ -317,7 +324,8 @@ bool CSerial::LetAllButTheLastArrive(unsigned missing, Clock::time_point deadlin
     return true;
 }
 
-bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
+template <typename Receive>
+bool CSerial::RunRead(unsigned& count, unsigned& bytesRead, Receive receive)
 {
     bytesRead = 0;
     std::lock_guard<std::mutex> lock(transferMutex_);
@@ -328,15 +336,50 @@ bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
     }
     count = std::min(count, MaxTransferBytes);
     unsigned got = 0;
-    const bool ok = ReceiveInto(fd, count, buffer, got);
-    if (observer_ != nullptr && got > 0)
-        observer_->Received(buffer, got);
-    if (!ok)
-        return FailTransfer();
+    const bool ok = receive(fd, got);
     bytesRead = got;
-    if (got != count)
-        SetShortTransferText("received", got, count);
+    return ok || FailTransfer();
+}
+
+bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
+{
+    if (!RunRead(count, bytesRead, [&](int fd, unsigned& got) { return ReceiveInto(fd, count, buffer, got); }))
+        return false;
+    if (bytesRead != count)
+        SetShortTransferText("received", bytesRead, count);
     return true;
+}
+
+bool CSerial::ReadUntilQuiet(unsigned count, uint8_t* buffer, unsigned& bytesRead, Clock::time_point notBefore,
+                             Clock::duration quiet)
+{
+    return RunRead(count, bytesRead, [&](int fd, unsigned& got) {
+        return ReceiveUntilQuiet(fd, count, buffer, got, notBefore, quiet);
+    });
+}
+
+CSerial::Take CSerial::TakeWaiting(int fd, unsigned count, uint8_t* buffer, unsigned& got, bool polledReady)
+{
+    const ssize_t n = ::read(fd, buffer + got, count - got);
+    if (n > 0) {
+        lastLineActivity_ = Clock::now();
+        // As it comes: a wait for a quiet line may go on long after.
+        if (observer_ != nullptr)
+            observer_->Received(buffer + got, static_cast<std::size_t>(n));
+        got += static_cast<unsigned>(n);
+        return Take::Some;
+    }
+    // With no byte waiting a raw terminal (VMIN = VTIME = 0) reads 0; after the poll said there
+    // was input, 0 is the end of file of a terminal that hung up.
+    if (n == 0 && polledReady) {
+        SetError(StepRead, EIO, PortErrorKind::HungUp);
+        return Take::Failed;
+    }
+    if (n == 0 || errno == EAGAIN || errno == EINTR)
+        return Take::Nothing;
+    const int error = errno;
+    SetError(StepRead, error, TransferFailureKind(fd, error));
+    return Take::Failed;
 }
 
 bool CSerial::ReceiveInto(int fd, unsigned count, uint8_t* buffer, unsigned& got)
@@ -344,39 +387,56 @@ bool CSerial::ReceiveInto(int fd, unsigned count, uint8_t* buffer, unsigned& got
     // The whole read may take the constant plus so much per requested byte (1000 ms + 20 ms);
     // once the first byte is in, the interval's silence (20 ms) also ends it.
     const auto deadline = Clock::now() + timeouts_.readTotalConstant + timeouts_.readTotalPerByte * count;
-    Clock::time_point lastBytesAt{};
     while (got < count) {
         int waitMs = MillisecondsLeft(deadline);
         if (got > 0)
-            waitMs = std::min(waitMs, MillisecondsLeft(lastBytesAt + timeouts_.readInterval));
+            waitMs = std::min(waitMs, MillisecondsLeft(lastLineActivity_ + timeouts_.readInterval));
         const Wait w = WaitFor(POLLIN, waitMs);
         if (w == Wait::TimedOut)
             return true;
         if (w == Wait::Failed)
             return false;
-        const ssize_t n = ::read(fd, buffer + got, count - got);
-        if (n == 0) {
-            SetError(StepRead, EIO, PortErrorKind::HungUp);   // end of file on a terminal
+        const Take taken = TakeWaiting(fd, count, buffer, got, true);
+        if (taken == Take::Failed)
             return false;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            const int error = errno;
-            SetError(StepRead, error, TransferFailureKind(fd, error));
-            return false;
-        }
-        if (n < 0)
+        if (taken == Take::Nothing)
             continue;
-        got += static_cast<unsigned>(n);
-        lastBytesAt = Clock::now();
         // After each sleep the bytes are due: take them without asking the poll first. Nothing
-        // read (a pause on the line, or a failure the poll will report) goes back to the poll.
+        // read (a pause on the line) goes back to the poll.
         while (LetAllButTheLastArrive(count - got, deadline)) {
-            const ssize_t more = ::read(fd, buffer + got, count - got);
-            if (more <= 0)
+            const Take more = TakeWaiting(fd, count, buffer, got, false);
+            if (more == Take::Failed)
+                return false;
+            if (more == Take::Nothing)
                 break;
-            got += static_cast<unsigned>(more);
-            lastBytesAt = Clock::now();
         }
+    }
+    return true;
+}
+
+bool CSerial::ReceiveUntilQuiet(int fd, unsigned count, uint8_t* buffer, unsigned& got, Clock::time_point notBefore,
+                                Clock::duration quiet)
+{
+    // A line that never falls quiet: as long as `count` bytes take on it after the quiet could
+    // have begun.
+    const auto giveUpAt = std::max(notBefore, Clock::now()) + quiet + ByteTime(baudRate_) * count;
+    bool polledReady = false;
+    while (got < count) {
+        const Take taken = TakeWaiting(fd, count, buffer, got, polledReady);
+        polledReady = false;
+        if (taken == Take::Failed)
+            return false;
+        if (taken == Take::Some)
+            continue;
+        const auto quietAt = std::min(std::max(notBefore, lastLineActivity_) + quiet, giveUpAt);
+        if (Clock::now() >= quietAt)
+            return true;
+        const Wait w = WaitUntil(POLLIN, quietAt);
+        if (w == Wait::TimedOut)
+            return true;
+        if (w == Wait::Failed)
+            return false;
+        polledReady = true;
     }
     return true;
 }
@@ -392,6 +452,9 @@ bool CSerial::Write(unsigned count, const uint8_t* data)
     count = std::min(count, MaxTransferBytes);
     unsigned sent = 0;
     const bool ok = SendFrom(fd, count, data, sent);
+    // Its last byte leaves the line a line time after the driver took it (an empty queue).
+    if (sent > 0)
+        lastLineActivity_ = Clock::now() + ByteTime(baudRate_) * sent;
     if (observer_ != nullptr && sent > 0)
         observer_->Sent(data, sent);
     if (!ok)
