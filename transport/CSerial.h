@@ -122,7 +122,13 @@ private:
     struct Win32Port;   // the handle, its events and the line as the open found it
     bool OpenLocked();
     bool Fail(const char* step, unsigned long code, PortErrorKind kind);
-    bool ApplyTimeouts();
+    // The settings' time-outs to the driver when they changed; with `firstByteWithin`, a read
+    // that ends with its first byte or after that long instead. False with GetLastError set.
+    bool ApplyTimeouts(std::optional<std::chrono::milliseconds> firstByteWithin = std::nullopt);
+    // One ReadFile of up to `count` bytes that the driver ends by its time-outs as applied, at
+    // most `driverMs`; the bytes to the observer and the line's activity as they come. False on
+    // a failure, with its error set.
+    bool ReadPiece(unsigned count, uint8_t* buffer, unsigned long driverMs, unsigned& got);
     bool FailTransfer();
     void CloseLocked();
 #else

@@ -196,6 +196,33 @@ TEST_F(SerialWin32, NewTimeoutsTakeEffectOnTheOpenPort)
     EXPECT_LT(second.count(), 650);
 }
 
+// The silence around a frame: what the line brings is taken until it has been quiet for the
+// given time since its last byte, and nothing more is waited for on a quiet line.
+TEST_F(SerialWin32, ReadUntilQuietTakesWhatComesUntilTheLineIsQuiet)
+{
+    Ask({PeerCommand::Reply, 3, 5});   // three bytes, 5 ms apart
+    Bytes line(16);
+    unsigned got = 0;
+    const auto start = steady_clock::now();
+    ASSERT_TRUE(port.ReadUntilQuiet(16, line.data(), got, start, milliseconds(50))) << port.LastError();
+    const auto quietFor = duration_cast<milliseconds>(steady_clock::now() - port.LastLineActivity());
+    line.resize(got);
+    EXPECT_EQ(line, Counting(3));
+    Measured("quiet after the last byte", quietFor, milliseconds(50));
+    EXPECT_GE(quietFor.count(), 49);
+    EXPECT_LT(quietFor.count(), 350);
+
+    // Quiet already: ends once the quiet since the given moment is over.
+    const auto quietSince = steady_clock::now();
+    got = 0;
+    ASSERT_TRUE(port.ReadUntilQuiet(16, line.data(), got, quietSince, milliseconds(30))) << port.LastError();
+    const auto took = duration_cast<milliseconds>(steady_clock::now() - quietSince);
+    EXPECT_EQ(got, 0u);
+    Measured("a quiet line", took, milliseconds(30));
+    EXPECT_GE(took.count(), 29);
+    EXPECT_LT(took.count(), 330);
+}
+
 TEST_F(SerialWin32, PurgeInputDropsBytesThatWait)
 {
     Ask({PeerCommand::Reply, 3, 0});   // three bytes in one piece

@@ -5,6 +5,7 @@
 #include "transport/CSerial.h"
 
 #include "platform/win32/UniqueHandle.h"
+#include "transport/LineTime.h"
 #include "transport/PortText.h"
 #include "transport/win32/Win32DevicePath.h"
 #include "transport/win32/Win32Error.h"
@@ -219,11 +220,14 @@ bool CSerial::OpenLocked()
     return true;
 }
 
-// The driver takes the time-outs when they changed (SetTimeouts); false with the error left
-// in GetLastError.
-bool CSerial::ApplyTimeouts()
+bool CSerial::ApplyTimeouts(std::optional<std::chrono::milliseconds> firstByteWithin)
 {
-    const COMMTIMEOUTS wanted = DriverTimeouts(timeouts_);
+    COMMTIMEOUTS wanted = DriverTimeouts(timeouts_);
+    if (firstByteWithin) {
+        wanted.ReadIntervalTimeout = 0;   // not used: one byte is asked for
+        wanted.ReadTotalTimeoutMultiplier = 0;
+        wanted.ReadTotalTimeoutConstant = std::max<DWORD>(1, Ms(*firstByteWithin));
+    }
     if (win32_->applied.ReadTotalTimeoutConstant != 0 && SameTimeouts(wanted, win32_->applied))
         return true;
     COMMTIMEOUTS asked = wanted;
@@ -264,6 +268,26 @@ bool CSerial::FailTransfer()
     return false;
 }
 
+bool CSerial::ReadPiece(unsigned count, uint8_t* buffer, unsigned long driverMs, unsigned& got)
+{
+    const HANDLE port = win32_->port.Get();
+    const Outcome outcome = RunTransfer(port, win32_->readEvent.Get(), driverMs + DriverGraceMs, StepRead,
+                                        [&](OVERLAPPED* request, DWORD* moved) {
+                                            return ::ReadFile(port, buffer, count, moved, request);
+                                        });
+    if (outcome.moved > 0) {
+        lastLineActivity_ = Clock::now();
+        if (observer_ != nullptr)
+            observer_->Received(buffer, outcome.moved);
+    }
+    got += outcome.moved;
+    if (outcome.ended)
+        return true;
+    win32_->hungUp = outcome.failure.kind == PortErrorKind::HungUp;
+    SetFailure(outcome.failure);
+    return false;
+}
+
 bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
 {
     bytesRead = 0;
@@ -278,21 +302,44 @@ bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
     // The driver ends the read by its total time-out at the latest (the constant plus so much
     // per requested byte: 1000 ms + 20 ms a byte).
     const DWORD driverMs = Ms(timeouts_.readTotalConstant + timeouts_.readTotalPerByte * count);
-    const HANDLE port = win32_->port.Get();
-    const Outcome outcome = RunTransfer(port, win32_->readEvent.Get(), driverMs + DriverGraceMs, StepRead,
-                                        [&](OVERLAPPED* request, DWORD* moved) {
-                                            return ::ReadFile(port, buffer, count, moved, request);
-                                        });
-    if (observer_ != nullptr && outcome.moved > 0)
-        observer_->Received(buffer, outcome.moved);
-    bytesRead = outcome.moved;
-    if (!outcome.ended) {
-        win32_->hungUp = outcome.failure.kind == PortErrorKind::HungUp;
-        SetFailure(outcome.failure);
+    if (!ReadPiece(count, buffer, driverMs, bytesRead))
         return FailTransfer();
-    }
     if (bytesRead != count)
         SetShortTransferText("received", bytesRead, count);
+    return true;
+}
+
+// What waits in the driver is taken at once, a quiet line or not; otherwise one byte is waited
+// for until the line has been quiet long enough, and the rest that came with it taken after it.
+// Each wait is one ReadFile that the driver ends (its total time-out), as every read is.
+bool CSerial::ReadUntilQuiet(unsigned count, uint8_t* buffer, unsigned& bytesRead, Clock::time_point notBefore,
+                             Clock::duration quiet)
+{
+    bytesRead = 0;
+    std::lock_guard<std::mutex> lock(transferMutex_);
+    if (!open_)
+        return Fail(StepRead, ERROR_INVALID_HANDLE, PortErrorKind::Other);
+    count = std::min(count, MaxTransferBytes);
+    // A line that never falls quiet: as long as `count` bytes take on it after the quiet could
+    // have begun.
+    const auto giveUpAt = std::max(notBefore, Clock::now()) + quiet + ByteTime(baudRate_) * count;
+    while (bytesRead < count) {
+        COMSTAT waiting{};
+        ::ClearCommError(win32_->port.Get(), nullptr, &waiting);
+        const auto quietAt = std::min(std::max(notBefore, lastLineActivity_) + quiet, giveUpAt);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(quietAt - Clock::now());
+        if (waiting.cbInQue == 0 && left.count() <= 0)
+            return true;
+        const unsigned ask = waiting.cbInQue > 0 ? std::min<unsigned>(waiting.cbInQue, count - bytesRead) : 1;
+        const std::chrono::milliseconds within = waiting.cbInQue > 0 ? std::chrono::milliseconds(1) : left;
+        if (!ApplyTimeouts(within)) {
+            const DWORD code = ::GetLastError();
+            Fail(StepTimeouts, code, TransferFailureKindOfWin32(code));
+            return FailTransfer();
+        }
+        if (!ReadPiece(ask, buffer + bytesRead, Ms(within), bytesRead))
+            return FailTransfer();
+    }
     return true;
 }
 
@@ -313,8 +360,12 @@ bool CSerial::Write(unsigned count, const uint8_t* data)
                                         [&](OVERLAPPED* request, DWORD* moved) {
                                             return ::WriteFile(port, data, count, moved, request);
                                         });
-    if (observer_ != nullptr && outcome.moved > 0)
-        observer_->Sent(data, outcome.moved);
+    if (outcome.moved > 0) {
+        // Its last byte leaves the line a line time after the driver took it.
+        lastLineActivity_ = Clock::now() + ByteTime(baudRate_) * outcome.moved;
+        if (observer_ != nullptr)
+            observer_->Sent(data, outcome.moved);
+    }
     if (!outcome.ended) {
         win32_->hungUp = outcome.failure.kind == PortErrorKind::HungUp;
         SetFailure(outcome.failure);
