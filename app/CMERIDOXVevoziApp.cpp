@@ -7,10 +7,10 @@
 #include "app/QuitSignals.h"
 #include "app/StartOptions.h"
 #include "dialogs/DialogFonts.h"
+#include "platform/WriteSignals.h"
 
 #include <QIcon>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -53,8 +53,7 @@ CMERIDOXVevoziApp::CMERIDOXVevoziApp(int& argc, char** argv) : QApplication(argc
 {
     // A reader that went away (a trace FIFO's, a piped stderr's) or a file-size limit shows as
     // a failed write, which the writer reports, instead of killing the program.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    LetWritesFailInstead();
     SendQtMessagesToStderr();
     InstallFontSubstitutions();
     // After QApplication took -style from the command line: the style chosen, with a focus frame.

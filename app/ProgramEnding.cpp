@@ -7,9 +7,10 @@
 #include <QtGlobal>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
+constexpr int StderrFd = 2;   // the C runtime's descriptor 2, on every system
+
 // Never destroyed: Qt may still speak while the program's statics go.
 WakeEvent& Mark()
 {
@@ -41,7 +42,7 @@ void MarkProgramEnding()
 
 void WriteToStderr(const std::string& text)
 {
-    (void)WriteWhole(STDERR_FILENO, text, ProgramEndingFd());
+    (void)WriteWhole(StderrFd, text, ProgramEndingFd());
 }
 
 void SendQtMessagesToStderr()

@@ -3,15 +3,8 @@
 #include "core/FailureDetails.h"
 #include "core/Messages.h"
 #include "core/OpenPortSession.h"
+#include "platform/PreciseWakeups.h"
 #include "transport/PortFailureText.h"
-
-#include <sys/prctl.h>
-
-namespace {
-// The pause is the turn's clock: the kernel's default timer slack would let it run up to
-// 50 us long on top of the wake-up. 1 ns is the least there is (0 means the default).
-constexpr unsigned long PauseTimerSlackNs = 1;
-} // namespace
 
 MeasurementLoop::MeasurementLoop(CModBusRtu& master, const LineSettings& line,
                                  const MeasuringFlag& measuring, IMainView& view, const Timing& timing)
@@ -21,7 +14,8 @@ MeasurementLoop::MeasurementLoop(CModBusRtu& master, const LineSettings& line,
 
 MeasuringEnd MeasurementLoop::Run()
 {
-    ::prctl(PR_SET_TIMERSLACK, PauseTimerSlackNs);
+    // The pause is the turn's clock: it must not run long on top of the wake-up.
+    const PreciseWakeups precise;
     std::string failureDetails;
     const MeasuringEnd end = Measure(failureDetails);
     view_.MeasuringEnded(end);

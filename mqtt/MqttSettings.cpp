@@ -3,6 +3,7 @@
 #include "cli/ArgumentNumber.h"
 #include "mqtt/Discovery.h"
 #include "mqtt/MqttUrl.h"
+#include "readings/BusModule.h"
 
 namespace {
 constexpr unsigned long MaxQueue = 1000000;   // about 200 MB of waiting readings

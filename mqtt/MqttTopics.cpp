@@ -2,7 +2,6 @@
 
 #include "cli/QuotedArgument.h"
 
-#include <cctype>
 #include <mosquitto.h>
 
 namespace {
@@ -41,17 +40,5 @@ std::string CheckMqttString(const std::string& text)
         return "is longer than MQTT's 65535 bytes";
     if (mosquitto_validate_utf8(text.data(), static_cast<int>(text.size())) != MOSQ_ERR_SUCCESS)
         return "is no UTF-8 text without control characters";
-    return {};
-}
-
-std::string CheckModuleId(const std::string& id)
-{
-    if (id.empty())
-        return "the module id is empty";
-    for (char c : id) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80 || (!std::isalnum(u) && c != '_' && c != '-'))
-            return "the module id " + QuotedArgument(id) + " may hold only letters, digits, '_' and '-'";
-    }
     return {};
 }

@@ -26,6 +26,3 @@ std::string CheckTopicPrefix(const std::string& prefix);
 // Why `text` cannot go to the broker as a string (a user name): not UTF-8 as MQTT takes it,
 // or longer than MQTT's strings are. Empty when it can.
 std::string CheckMqttString(const std::string& text);
-// Why `id` cannot name a module (empty when it can): letters, digits, '_' and '-' only, as
-// Home Assistant takes in a discovery topic.
-std::string CheckModuleId(const std::string& id);

@@ -1,8 +1,11 @@
 #pragma once
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT as a request to stop, taken synchronously instead of by a handler.
+// A request to stop, from outside: on Linux SIGINT, SIGTERM, SIGHUP and SIGQUIT, taken
+// synchronously instead of by a handler; on Windows Ctrl+C, Ctrl+Break and the console closing,
+// through the console's control handler (platform/win32/StopSignals.cpp).
 // Construct it first thing in main (after OpenStandardDescriptors), before any thread starts:
-// threads inherit the blocked mask, so the signals can only ever reach the waits below and
-// never kill the process half-way through its clean-up.
+// on Linux threads inherit the blocked mask, so the signals can only ever reach the waits below
+// and never kill the process half-way through its clean-up. On Windows the thread that
+// constructs it is the one whose blocked writes a stop cuts short. One at a time.
 //
 // A stop is never taken off once it came: the waits and Fd() tell of it from then on, so a
 // write that waits for a blocked output (platform/WholeWrite) ends on it as well as the wait
@@ -10,7 +13,9 @@
 #include "platform/UniqueFd.h"
 
 #include <chrono>
+#ifndef _WIN32
 #include <csignal>
+#endif
 
 class StopSignals {
 public:
@@ -23,11 +28,16 @@ public:
     void Wait();
     // Waits up to `duration`; true when a stop signal arrived (also one that came earlier).
     bool WaitFor(std::chrono::milliseconds duration);
-    // Readable (POLLIN) from the moment a stop signal arrives: for poll() beside an output.
-    int Fd() const { return signals_.Get(); }
+    // Readable from the moment a stop signal arrives: for poll() beside an output, or on
+    // Windows for WholeWrite's look between writes.
+    int Fd() const { return stopFd_.Get(); }
 
 private:
+#ifndef _WIN32
     sigset_t stopSet_{};
     sigset_t previousMask_{};
-    UniqueFd signals_;   // a signalfd for the stop set; never read, so a stop stays pending
+#endif
+    // Linux: a signalfd for the stop set; Windows: the read end of the pipe the control handler
+    // writes to. Never read, so a stop stays told.
+    UniqueFd stopFd_;
 };

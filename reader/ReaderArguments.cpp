@@ -4,8 +4,8 @@
 #include "cli/NumberList.h"
 #include "cli/OptionTable.h"
 #include "modbus/ModbusProtocol.h"
-#include "mqtt/MqttTopics.h"
 #include "reader/ReaderConfig.h"
+#include "readings/BusModule.h"
 #include "transport/ComPortName.h"
 
 #include <algorithm>
@@ -19,6 +19,22 @@ constexpr unsigned long MaxCount = 1000000000;
 constexpr unsigned long MaxFailuresInARow = 1000000000;
 // The rates the serial port supports.
 constexpr std::array<unsigned long, 8> BaudRates{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+// What the port options say on the system at hand.
+#ifdef _WIN32
+constexpr const char* PortHelp = "COM port number, 1 to 255 (default 1): COM<N>, or the device\n"
+                                 "in VEVOZI_COM<N> when that is set";
+constexpr const char* DeviceHelp = "use this serial device for the port instead (e.g. COM20)";
+constexpr const char* ListPortsHelp = "list the COM ports present with their names (the registry's\n"
+                                      "SERIALCOMM key, the system's device list)";
+#else
+constexpr const char* PortHelp = "COM port number, 1 to 255 (default 1): the device in\n"
+                                 "VEVOZI_COM<N> when that is set, else /dev/ttyUSB<N-1>";
+constexpr const char* DeviceHelp = "use this serial device for the port instead (e.g. /dev/ttyS0)";
+constexpr const char* ListPortsHelp = "list the serial devices present (ttyUSB, ttyACM, real ttyS and\n"
+                                      "the pseudo-terminals VEVOZI_COM<n> names) and the COMn that\n"
+                                      "reaches each";
+#endif
 
 // Options of which at most one may be given.
 constexpr std::array<const char*, 4> Jobs{"--help", "--version", "--list-ports", "--scan"};
@@ -86,15 +102,13 @@ using Option = CommandOption<ReaderCommandLine>;
 using Value = const std::string&;
 const Option Options[] = {
     {"--port", true, [](Value v, ReaderCommandLine& c) { return ParseDecimalInto(v, 1, MaxPort, c.settings.port); },
-     "N",
-     "COM port number, 1 to 255 (default 1): the device in\n"
-     "VEVOZI_COM<N> when that is set, else /dev/ttyUSB<N-1>"},
+     "N", PortHelp},
     {"--device", true,
      [](Value v, ReaderCommandLine& c) {
          c.settings.device = v;
          return !v.empty();
      },
-     "PATH", "use this serial device for the port instead (e.g. /dev/ttyS0)"},
+     "PATH", DeviceHelp},
     {"--baud", true,
      [](Value v, ReaderCommandLine& c) {
          const auto n = ParseDecimalNumber(v, 1, BaudRates.back());
@@ -143,6 +157,7 @@ const Option Options[] = {
          return true;
      },
      "", "every frame sent and received on stderr, one line each"},
+#if VEVOZI_WITH_MQTT
     {"--mqtt", true, [](Value v, ReaderCommandLine& c) { return SetMqttUrl(v, c.settings.mqtt); }, "URL",
      "also publish every reading to the MQTT broker at URL,\n"
      "mqtt://host or mqtt://host:port (default port 1883), or\n"
@@ -174,10 +189,9 @@ const Option Options[] = {
      "1000000, default 10000); beyond that the oldest are dropped"},
     {"--no-discovery", false, [](Value, ReaderCommandLine& c) { return SetNoDiscovery(c.settings.mqtt); }, "",
      "publish no Home Assistant discovery configs"},
+#endif
     {"--list-ports", false, [](Value, ReaderCommandLine& c) { return Set(ReaderMode::ListPorts, c); }, "",
-     "list the serial devices present (ttyUSB, ttyACM, real ttyS and\n"
-     "the pseudo-terminals VEVOZI_COM<n> names) and the COMn that\n"
-     "reaches each"},
+     ListPortsHelp},
     {"--scan", false, [](Value, ReaderCommandLine& c) { return Set(ReaderMode::Scan, c); }, "",
      "send one measurement read at --baud to each listed device at\n"
      "once and tell where a module answered; with --address, ask\n"
@@ -289,15 +303,21 @@ ParsedReaderArguments ParseReaderArguments(const std::vector<std::string>& args)
     parsed.error = Parse(args, c);
     if (parsed.error.empty())
         parsed.error = ApplyNames(c);
+#if VEVOZI_WITH_MQTT
     if (parsed.error.empty())
         parsed.error = CheckMqttSettings(c.settings.mqtt);
+#endif
     parsed.settings = std::move(c.settings);
     return parsed;
 }
 
 PortName ReaderPort(const ReaderSettings& settings)
 {
-    return settings.device.empty() ? ComPortName(settings.port) : PortName{settings.port, settings.device};
+    if (settings.device.empty())
+        return ComPortName(settings.port);
+    // A device named COM<n> (Windows) is COM<n>, whatever --port says.
+    const int com = ComNumberOf(settings.device);
+    return PortName{com > 0 ? com : settings.port, settings.device};
 }
 
 std::string ReaderUsage()
@@ -322,8 +342,15 @@ std::string ReaderUsage()
            "Exit status: 0 when every read succeeded, when stopped by a signal, or when stdout\n"
            "was closed (| head); 1 when the port did not open, a read of a --count run failed,\n"
            "--max-failures was reached, or stdout could not be written; 2 for a bad command line\n"
+#if VEVOZI_WITH_MQTT
            "or configuration file; 3 with --mqtt when nothing of the above went wrong but not\n"
            "every reading reached the broker (never reached, the login refused, readings dropped\n"
            "from a full queue or left over at the end, or the --mqtt-id in use by another\n"
            "reader, which ends the run).\n";
+#else
+           "or configuration file.\n"
+           "\n"
+           "This build does not publish to MQTT (--mqtt): libmosquitto is not available for\n"
+           "its system.\n";
+#endif
 }

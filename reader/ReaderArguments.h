@@ -1,7 +1,9 @@
 #pragma once
 // The vevozi-read command line, and the configuration file it may name, parsed into settings
 // without touching anything.
+#if VEVOZI_WITH_MQTT
 #include "mqtt/MqttSettings.h"
+#endif
 #include "readings/BusModule.h"
 #include "transport/PortName.h"
 
@@ -32,7 +34,9 @@ struct ReaderSettings {
     // The modules on a bus, each at its own address, in the order read (--address, --config);
     // empty: the one module on the line, asked at 0xF8.
     std::vector<BusModule> modules;
+#if VEVOZI_WITH_MQTT
     MqttSettings mqtt;                    // publishing to a broker as well (--mqtt ...)
+#endif
 
     // How many slots to read: one unless repetition was asked for; ReadUntilStopped for no limit.
     unsigned Reads() const;
@@ -51,7 +55,8 @@ struct ParsedReaderArguments {
 // given on the command line take the place of what the file says.
 ParsedReaderArguments ParseReaderArguments(const std::vector<std::string>& args);
 // The port the reader opens: --device for the COM number when given, else where the COM
-// number leads (VEVOZI_COM<n>, else /dev/ttyUSB<n-1>).
+// number leads (VEVOZI_COM<n>, else /dev/ttyUSB<n-1>; COM<n> on Windows); a device named
+// COM<n> is COM<n>.
 PortName ReaderPort(const ReaderSettings& settings);
 // For --help, in the shape help2man reads: a "Usage:" line, then each option on a line of its
 // own starting with two spaces.

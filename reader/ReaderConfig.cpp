@@ -2,7 +2,7 @@
 
 #include "cli/QuotedArgument.h"
 #include "modbus/ModbusProtocol.h"
-#include "mqtt/MqttTopics.h"
+#include "readings/BusModule.h"
 
 #include <algorithm>
 #include <array>
@@ -30,13 +30,14 @@ struct ConfigKey {
 };
 
 constexpr const char* ModuleTable = "module";
-constexpr std::array<ConfigKey, 16> Keys{{
+constexpr ConfigKey Keys[] = {
     {"", "port", Kind::Number, "--port"},
     {"", "device", Kind::Text, "--device"},
     {"", "baud", Kind::Number, "--baud"},
     {"", "interval", Kind::Number, "--interval"},
     {"output", "format", Kind::Format, ""},
     {"output", "trace", Kind::Flag, "--trace"},
+#if VEVOZI_WITH_MQTT
     {"mqtt", "url", Kind::Text, "--mqtt"},
     {"mqtt", "id", Kind::Text, "--mqtt-id"},
     {"mqtt", "prefix", Kind::Text, "--mqtt-prefix"},
@@ -47,7 +48,8 @@ constexpr std::array<ConfigKey, 16> Keys{{
     {"mqtt", "key", Kind::Text, "--mqtt-key"},
     {"mqtt", "queue", Kind::Number, "--mqtt-queue"},
     {"mqtt", "discovery", Kind::NegatedFlag, "--no-discovery"},
-}};
+#endif
+};
 
 struct FormatName {
     const char* name;
@@ -124,7 +126,7 @@ bool ConfigReader::ReadTable(const toml::table& table, const std::string& name)
                 return false;
             continue;
         }
-        const bool isTable = std::any_of(Keys.begin(), Keys.end(), [&](const ConfigKey& c) { return c.table == k; });
+        const bool isTable = std::any_of(std::begin(Keys), std::end(Keys), [&](const ConfigKey& c) { return c.table == k; });
         if (name.empty() && isTable) {
             if (!node.is_table())
                 return Fail(node.source(), dotted + " must be a table ([" + k + "])");
@@ -132,9 +134,9 @@ bool ConfigReader::ReadTable(const toml::table& table, const std::string& name)
                 return false;
             continue;
         }
-        const auto setting = std::find_if(Keys.begin(), Keys.end(),
+        const auto setting = std::find_if(std::begin(Keys), std::end(Keys),
                                           [&](const ConfigKey& c) { return c.table == name && c.key == k; });
-        if (setting == Keys.end())
+        if (setting == std::end(Keys))
             return Fail(key.source(), dotted + " is no setting");
         if (!ReadSetting(*setting, node, dotted))
             return false;
@@ -239,9 +241,15 @@ std::string ReaderConfigUsage()
 {
     return "The configuration file (--config) is TOML, each setting named as its option:\n"
            "device = \"/dev/ttyUSB0\" (or port = 1), baud = 9600, interval = 1000; under\n"
-           "[output]: format = \"text\", \"csv\" or \"json\", trace = true; under [mqtt]: url,\n"
+           "[output]: format = \"text\", \"csv\" or \"json\", trace = true; "
+#if VEVOZI_WITH_MQTT
+           "under [mqtt]: url,\n"
            "id, prefix, user, password_file, cafile, cert, key, queue, discovery = false;\n"
-           "and one [[module]] a module: address = 1 to 247, and if wanted name = \"kitchen\"\n"
+           "and "
+#else
+           "and\n"
+#endif
+           "one [[module]] a module: address = 1 to 247, and if wanted name = \"kitchen\"\n"
            "and area = \"Kitchen\" (Home Assistant's suggested area). A mistake in it is told\n"
            "with the file, the line and the setting.\n";
 }

@@ -4,7 +4,10 @@
 // the pseudo-terminals that a VEVOZI_COM<n> variable names (the simulator's line). For each:
 // its /dev/serial/by-id name, the USB vendor and product names sysfs gives, and the COMn that
 // reach it today. Reads only the file system; the roots are parameters so that a test can lay
-// out a tree of its own.
+// out a tree of its own (reader/posix/SerialPortList.cpp).
+// On Windows: the COM ports present, from the registry's SERIALCOMM key (the ports whose
+// drivers are loaded) and the system's device list (SetupAPI, the Ports class), with the
+// device's friendly name; no roots and no variables (reader/win32/SerialPortList.cpp).
 #include "reader/SystemRoots.h"
 
 #include <functional>

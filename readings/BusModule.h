@@ -17,3 +17,7 @@ inline std::string ModuleText(const BusModule& module)
     const std::string address = "address " + std::to_string(module.address);
     return module.name.empty() ? address : module.name + " (" + address + ")";
 }
+
+// Why `id` cannot name a module (empty when it can): letters, digits, '_' and '-' only, as
+// Home Assistant takes in a discovery topic (and as every output may show it).
+std::string CheckModuleId(const std::string& id);

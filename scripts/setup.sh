@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-liberation fonts-wqy-microhei
   xvfb xauth
+  g++-mingw-w64-x86-64-posix wine wine64 zip
 )
 
 missing=()

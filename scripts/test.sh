@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds vevozi and runs every test: the whole suite under AddressSanitizer + UndefinedBehavior-
 # Sanitizer (clang) with the reply-path fuzzer running beside it for a minute, the tests whose
-# code runs threads under ThreadSanitizer, and the whole suite in a normal build, which also
-# installs it into a temporary folder and builds and checks the Debian package (its CTest summary
-# is the last line). Usage: scripts/test.sh
+# code runs threads under ThreadSanitizer, the Qt-free layers and vevozi-read.exe cross-built for
+# Windows with mingw-w64 and their tests run under Wine (one Wine session in build-win/wineprefix),
+# and the whole suite in a normal build, which also installs it into a temporary folder and
+# builds and checks the Debian package (its CTest summary is the last line). Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -37,6 +38,8 @@ work=$(mktemp -d)
 fuzzer=""
 cleanup() {
   if [ -n "$fuzzer" ]; then kill "$fuzzer" 2>/dev/null || true; fi
+  # A run cut short leaves the Wine session up: its server ends this prefix's processes alone.
+  if [ -d build-win/wineprefix ]; then tests/wine/wine-session.sh stop "$PWD/build-win/wineprefix" >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -58,7 +61,16 @@ configure_build build-tsan "platform_tests transport_tests modbus_tests core_log
   -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_TSAN=ON -DVEVOZI_WERROR=ON
 TSAN_OPTIONS=halt_on_error=1 run_tests build-tsan -L threads
 
-echo "== every test"
+echo "== every test: the build"
 configure_build build "" -DCMAKE_BUILD_TYPE=Release -DVEVOZI_WERROR=ON
+
+echo "== Windows: the Qt-free layers and vevozi-read.exe cross-built with mingw-w64, their tests under Wine"
+# The tests' Linux side (the far end of a COM port, the simulator, the reader's end-to-end tests).
+cmake --build build -j "$jobs" --target wine_linux_side
+configure_build build-win "" --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DVEVOZI_WERROR=ON \
+  -DVEVOZI_LINUX_BUILD="$PWD/build"
+run_tests build-win
+
+echo "== every test"
 run_tests build
 echo "== the test command took $(( $(date +%s) - started )) s"

@@ -1,7 +1,11 @@
 #pragma once
-// One COM port, opened exclusively, moving bytes in bounded blocking transfers.
+// One COM port, opened exclusively, moving bytes in bounded blocking transfers. One interface,
+// one implementation per system, chosen by the build: transport/posix/CSerialPosix.cpp
+// (termios, poll()), transport/win32/CSerialWin32.cpp (overlapped Win32 I/O and the driver's
+// own time-outs); what both share is in transport/CSerialCommon.cpp. Nothing above the port
+// knows which one runs.
 //
-// Contract for callers:
+// Contract for callers (where Windows differs, it says so):
 //  - Open opens the device path it was given (SetDevicePath); it knows no COM numbers. It
 //    refuses a port that another program holds (its lock, or its exclusive mode, which root's
 //    open would pass), and a link a killed simulator left behind (transport/LineIdentity).
@@ -11,6 +15,9 @@
 //    running simulator serves, a link of the user's own or a /dev/pts path the same device or
 //    nothing); a name that leads elsewhere now fails with kind LineGone, left untouched.
 //    Open starts afresh: it measures a later Reopen, nothing before it.
+//    Windows: a COM name is the system's own and stays with its adapter (\\.\COMn, see
+//    transport/win32/Win32DevicePath.h); Reopen opens it again, and the system refuses a port
+//    another program holds.
 //  - Close gives the line back as the open found it: its termios settings and the DTR and RTS
 //    lines, unless the line hung up meanwhile or someone else has changed its settings since.
 //  - Read returns true when the transfer ended without error, also when fewer bytes
@@ -22,7 +29,8 @@
 //    with poll(), so a reply at line speed is seen complete when its last byte lands. It also
 //    ends once the line stayed silent for the read interval time-out after a byte (the
 //    interval clock starts with the first byte), and after the read total time-out in all
-//    (PortTimeouts: a constant plus so much per requested byte).
+//    (PortTimeouts: a constant plus so much per requested byte). Windows: the driver keeps
+//    these time-outs (SetCommTimeouts) and ends the read itself, in one ReadFile.
 //  - Write returns true only when every byte went out. It hands the bytes to the driver
 //    straight away and waits only while the driver's queue is full, at most the write total
 //    time-out in all.
@@ -41,7 +49,6 @@
 //  - A LineObserver set with SetLineObserver sees every byte moved, on the transfer's thread:
 //    what each Write sent and each read() took, as it happens.
 
-#include "transport/LineIdentity.h"
 #include "transport/LineObserver.h"
 #include "transport/PortError.h"
 #include "transport/PortTimeouts.h"
@@ -49,10 +56,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+
+#ifndef _WIN32
+#include "transport/LineIdentity.h"
+
 #include <termios.h>
+#endif
 
 class CSerial {
 public:
@@ -101,14 +114,30 @@ public:
     void SetLineObserver(LineObserver* observer) { observer_ = observer; }
 
 private:
+    // Both systems.
+    void SetFailure(PortError failure);
+    void SetShortTransferText(const char* verb, unsigned done, unsigned requested);
+
+#ifdef _WIN32
+    struct Win32Port;   // the handle, its events and the line as the open found it
+    bool OpenLocked();
+    bool Fail(const char* step, unsigned long code, PortErrorKind kind);
+    // The settings' time-outs to the driver when they changed; with `firstByteWithin`, a read
+    // that ends with its first byte or after that long instead. False with GetLastError set.
+    bool ApplyTimeouts(std::optional<std::chrono::milliseconds> firstByteWithin = std::nullopt);
+    // One ReadFile of up to `count` bytes that the driver ends by its time-outs as applied, at
+    // most `driverMs`; the bytes to the observer and the line's activity as they come. False on
+    // a failure, with its error set.
+    bool ReadPiece(unsigned count, uint8_t* buffer, unsigned long driverMs, unsigned& got);
+    bool FailTransfer();
+    void CloseLocked();
+#else
     enum class Wait { Ready, TimedOut, Failed };
     Wait WaitFor(short events, int timeoutMs);
     Wait WaitUntil(short events, Clock::time_point until);
     enum class Take { Some, Nothing, Failed };
     void SetError(const char* step, int errnoValue);
     void SetError(const char* step, int errnoValue, PortErrorKind kind);
-    void SetFailure(PortError failure);
-    void SetShortTransferText(const char* verb, unsigned done, unsigned requested);
     bool OpenLocked(bool reopen);
     bool TakeDevice(int fd, const LineReached& reached);
     bool ConfigureLine(int fd);
@@ -130,6 +159,7 @@ private:
     bool SendFrom(int fd, unsigned count, const uint8_t* data, unsigned& sent);
     bool LetAllButTheLastArrive(unsigned missing, Clock::time_point deadline) const;
     void CloseLocked();
+#endif
 
     // The line is always 8N1 without flow control; only the speed varies.
     std::string devicePath_;
@@ -140,8 +170,12 @@ private:
     Clock::time_point lastLineActivity_{};
 
     // Held by a transfer for its whole length, and by Close, so that Close never
-    // releases the descriptor under a transfer.
+    // releases the port under a transfer.
     std::mutex transferMutex_;
+#ifdef _WIN32
+    std::unique_ptr<Win32Port> win32_;
+    std::atomic<bool> open_{false};
+#else
     std::atomic<int> fd_{-1};
     // Whether this program put the open device into exclusive mode; only then does it take
     // that mode off again (another holder's exclusivity is not ours to clear).
@@ -154,6 +188,7 @@ private:
     // What the last good open reached, and whether that line hung up since: a reopen's measure.
     std::optional<LineReached> line_;
     bool lineHungUp_ = false;
+#endif
 
     mutable std::mutex errorMutex_;
     PortError lastFailure_;

@@ -5,7 +5,11 @@
 
 std::string PortLocation(const PortName& port)
 {
-    return "COM" + std::to_string(port.comNumber) + " (" + PrintableDeviceName(port.devicePath) + ")";
+    const std::string com = ComName(port.comNumber);
+    // On Windows COM<n> is its own device name: said once.
+    if (port.devicePath == com)
+        return com;
+    return com + " (" + PrintableDeviceName(port.devicePath) + ")";
 }
 
 std::string PortFailureHint(PortErrorKind kind, const PortName& port)

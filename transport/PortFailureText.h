@@ -7,7 +7,7 @@
 
 #include <string>
 
-// "COM3 (/dev/ttyUSB2)"
+// "COM3 (/dev/ttyUSB2)"; on Windows "COM3" alone when that is its device
 std::string PortLocation(const PortName& port);
 // A hint for the kind, or empty when none helps (e.g. "hint: another program holds the port;
 // close it first").

@@ -2,10 +2,7 @@
 
 #include "platform/WholeWrite.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,19 +16,10 @@ std::unique_ptr<LineFileWriter> LineFileWriter::Open(const std::string& path, Mo
                                                      FailureSink onFailure, WriteFailure& failure,
                                                      std::size_t queueLimit)
 {
-    // A pipe nobody reads fails the open at once instead of holding up its caller (the window
-    // as it starts); a terminal named as the file is never taken as our controlling terminal.
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (mode == Mode::Append ? O_APPEND : O_TRUNC);
-    const int fd = ::open(path.c_str(), flags, 0644);
+    int errnoValue = 0;
+    const int fd = OpenLineFile(path, mode, errnoValue);
     if (fd < 0) {
-        failure = SystemFailure(errno);
-        return nullptr;
-    }
-    // Writes wait for a slow pipe or device as they wait for a slow disk.
-    const int opened = ::fcntl(fd, F_GETFL);
-    if (opened < 0 || ::fcntl(fd, F_SETFL, opened & ~O_NONBLOCK) != 0) {
-        failure = SystemFailure(errno);
-        ::close(fd);
+        failure = SystemFailure(errnoValue);
         return nullptr;
     }
     return std::unique_ptr<LineFileWriter>(new LineFileWriter(fd, path, std::move(onFailure), queueLimit));
@@ -105,9 +93,8 @@ bool LineFileWriter::WriteLine(const std::string& line)
         Fail(WriteFailure{result.errnoValue, result.Reason()});
         return false;
     }
-    // Devices and pipes cannot be synced (EINVAL, EROFS): their bytes are out already.
-    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-        Fail(SystemFailure(errno));
+    if (const int error = SyncLineFile(fd_); error != 0) {
+        Fail(SystemFailure(error));
         return false;
     }
     WriteFailure failure;
@@ -120,15 +107,10 @@ bool LineFileWriter::WriteLine(const std::string& line)
 
 bool LineFileWriter::StillTheFile(WriteFailure& failure) const
 {
-    struct stat ours{};
-    struct stat named{};
-    if (::fstat(fd_, &ours) != 0 || !S_ISREG(ours.st_mode))
+    if (StillNamedBy(fd_, path_))
         return true;
-    if (::stat(path_.c_str(), &named) != 0 || named.st_ino != ours.st_ino || named.st_dev != ours.st_dev) {
-        failure = WriteFailure{0, "the file was removed or replaced"};
-        return false;
-    }
-    return true;
+    failure = WriteFailure{0, "the file was removed or replaced"};
+    return false;
 }
 
 void LineFileWriter::Fail(const WriteFailure& failure)

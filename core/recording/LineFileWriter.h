@@ -16,6 +16,7 @@
 // or device that takes nothing more (a FIFO nobody reads) does not hold the destructor up:
 // what it does not take at once is dropped.
 #include "platform/AppendPoint.h"
+#include "platform/LineFile.h"
 #include "platform/WakeEvent.h"
 
 #include <sys/types.h>
@@ -35,7 +36,7 @@ struct WriteFailure {
 
 class LineFileWriter {
 public:
-    enum class Mode { Append, Replace };
+    using Mode = LineFileMode;
     using FailureSink = std::function<void(const WriteFailure&)>;
     static constexpr std::size_t DefaultQueueLimit = 1000;
 

@@ -1,6 +1,7 @@
 // The MQTT options: broker URLs, topic prefix and module id, and the checks across options.
 #include "mqtt/MqttSettings.h"
 #include "mqtt/MqttUrl.h"
+#include "readings/BusModule.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/WaitUntil.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -13,6 +14,9 @@ PtyPair::PtyPair()
     char name[256] = {};
     if (openpty(&master_, &slave, name, nullptr, nullptr) != 0)
         return;
+    // Ours alone: a program the test starts must not hold the line up after the test drops it.
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     termios raw{};
     tcgetattr(slave, &raw);
     cfmakeraw(&raw);

@@ -2,6 +2,7 @@
 #include "tests/support/LineWatch.h"
 #include "tests/support/PortOnPty.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/TimedRead.h"
 #include "tests/support/WaitUntil.h"
 
 #include <algorithm>
@@ -50,17 +51,7 @@ bool InPoll(pid_t tid)
 
 class SerialOverPty : public PortOnPty<> {
 protected:
-    // Times one Read of `count` bytes.
-    milliseconds TimedRead(unsigned count, Bytes& out, bool& ok)
-    {
-        out.assign(count, 0);
-        unsigned got = 0;
-        const auto start = steady_clock::now();
-        ok = port.Read(count, out.data(), got);
-        const auto took = duration_cast<milliseconds>(steady_clock::now() - start);
-        out.resize(got);
-        return took;
-    }
+    milliseconds TimedRead(unsigned count, Bytes& out, bool& ok) { return ::TimedRead(port, count, out, ok); }
 };
 } // namespace
 

@@ -3,12 +3,16 @@
 #include "Version.h"
 #include "modbus/CModBusRtu.h"
 #include "modbus/FrameTrace.h"
+#include "platform/PreciseWakeups.h"
 #include "platform/StandardDescriptors.h"
 #include "platform/StopSignals.h"
+#include "platform/WriteSignals.h"
 #include "reader/BusScan.h"
 #include "reader/BusTiming.h"
 #include "reader/MeterLine.h"
+#if VEVOZI_WITH_MQTT
 #include "reader/MqttSink.h"
+#endif
 #include "reader/OutputStream.h"
 #include "reader/PortScan.h"
 #include "reader/ReaderArguments.h"
@@ -19,7 +23,6 @@
 #include "transport/ComPortName.h"
 #include "transport/PortFailureText.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -171,6 +174,7 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
     FrameTrace trace([](const TracedFrame& frame) { ToStderr(FormatTraceLine(frame)); });
     if (settings.trace)
         modbus.SetTrace(&trace);
+#if VEVOZI_WITH_MQTT
     std::optional<MqttSink> mqttSink;
     if (settings.mqtt.Enabled()) {
         const MqttSinkSetup setup = MqttOptionsFor(settings);
@@ -180,6 +184,7 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
         }
         mqttSink.emplace(setup.options, [](const std::string& line) { ToStderr(ProgramPrefix + line); });
     }
+#endif
     SlotSchedule::Pace pace = SlotSchedule::Pace::FixedSlots;
     if (!settings.modules.empty()) {
         // A module of the bus that is not there costs its reply's time on the line, not a second.
@@ -203,8 +208,10 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
         return stopSignals.WaitFor(std::max(left, std::chrono::milliseconds(0)));
     };
     std::vector<ReadingSink*> sinks;
+#if VEVOZI_WITH_MQTT
     if (mqttSink)
         sinks.push_back(&*mqttSink);   // first: it may refuse to begin, before any header is out
+#endif
     sinks.push_back(&stdoutSink);
     ReadingRun run(line, settings.modules, sinks, wait, ToStderr);
     const RunOutcome outcome =
@@ -215,8 +222,12 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
     if (settings.Repeats())
         ToStderr(run.SummaryLine());
     const int status = ExitStatus(outcome, run.Statistics(), settings);
+#if VEVOZI_WITH_MQTT
     // A failed read or output goes first: it says more than the readings that went with it.
-    return status == EXIT_SUCCESS && mqttSink && !mqttSink->DeliveredAll() ? ExitUndelivered : status;
+    if (status == EXIT_SUCCESS && mqttSink && !mqttSink->DeliveredAll())
+        return ExitUndelivered;
+#endif
+    return status;
 }
 } // namespace
 
@@ -228,9 +239,9 @@ int main(int argc, char** argv)
     // Before any thread, so that every thread inherits the blocked stop signals.
     StopSignals stopSignals;
     stopFd = stopSignals.Fd();
-    // A closed pipe or a file-size limit shows as a failed write, told apart there.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    LetWritesFailInstead();
+    // The slots and the driver's time-outs keep to the millisecond (Windows: not to 15.6 ms).
+    const PreciseWakeups precise;
     const ParsedReaderArguments parsed = ParseReaderArguments({argv + 1, argv + argc});
     if (!parsed.error.empty()) {
         ToStderr(ProgramPrefix + parsed.error + " (try --help)");

@@ -3,11 +3,11 @@
 #include "platform/Timespec.h"
 #include "transport/DeviceName.h"
 #include "transport/LineTime.h"
+#include "transport/PortText.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -112,24 +112,6 @@ bool CSerial::IsOpen() const
     return fd_.load() >= 0;
 }
 
-std::string CSerial::LastError() const
-{
-    std::lock_guard<std::mutex> lock(errorMutex_);
-    return lastFailure_.text;
-}
-
-PortError CSerial::LastFailure() const
-{
-    std::lock_guard<std::mutex> lock(errorMutex_);
-    return lastFailure_;
-}
-
-void CSerial::SetFailure(PortError failure)
-{
-    std::lock_guard<std::mutex> lock(errorMutex_);
-    lastFailure_ = std::move(failure);
-}
-
 void CSerial::SetError(const char* step, int errnoValue)
 {
     SetError(step, errnoValue, PortErrorKindOf(errnoValue));
@@ -137,17 +119,7 @@ void CSerial::SetError(const char* step, int errnoValue)
 
 void CSerial::SetError(const char* step, int errnoValue, PortErrorKind kind)
 {
-    char text[512];
-    std::snprintf(text, sizeof text, "'%s' failed with the following error: %s", step,
-                  std::strerror(errnoValue));
-    SetFailure(PortError{kind, errnoValue, text});
-}
-
-void CSerial::SetShortTransferText(const char* verb, unsigned done, unsigned requested)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "Only %u byte<s> %s, but %u requested.", done, verb, requested);
-    SetFailure(PortError{PortErrorKind::None, 0, text});
+    SetFailure(PortError{kind, errnoValue, StepFailureText(step, std::strerror(errnoValue))});
 }
 
 bool CSerial::Open()

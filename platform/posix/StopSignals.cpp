@@ -18,10 +18,10 @@ StopSignals::StopSignals()
     sigaddset(&stopSet_, SIGTERM);
     sigaddset(&stopSet_, SIGHUP);   // the terminal went away: stop as cleanly as on Ctrl-C
     sigaddset(&stopSet_, SIGQUIT);  // Ctrl-\ asks for a stop too, not for a core dump that leaves a link behind
-    signals_ = UniqueFd(::signalfd(-1, &stopSet_, SFD_CLOEXEC | SFD_NONBLOCK));
+    stopFd_ = UniqueFd(::signalfd(-1, &stopSet_, SFD_CLOEXEC | SFD_NONBLOCK));
     // Without a descriptor to wait on, a blocked stop could never be seen: the signals then
     // keep their default action, which ends the process, if not cleanly.
-    if (signals_.Valid())
+    if (stopFd_.Valid())
         pthread_sigmask(SIG_BLOCK, &stopSet_, &previousMask_);
     else
         pthread_sigmask(SIG_BLOCK, nullptr, &previousMask_);
@@ -39,7 +39,7 @@ StopSignals::~StopSignals()
 
 void StopSignals::Wait()
 {
-    pollfd p{signals_.Get(), POLLIN, 0};
+    pollfd p{stopFd_.Get(), POLLIN, 0};
     while (::poll(&p, 1, WaitForever) <= 0) {
     }
 }
@@ -47,7 +47,7 @@ void StopSignals::Wait()
 bool StopSignals::WaitFor(std::chrono::milliseconds duration)
 {
     const auto deadline = std::chrono::steady_clock::now() + duration;
-    pollfd p{signals_.Get(), POLLIN, 0};
+    pollfd p{stopFd_.Get(), POLLIN, 0};
     for (;;) {
         const timespec timeout = ToTimespec(deadline - std::chrono::steady_clock::now());
         const int ready = ::ppoll(&p, 1, &timeout, nullptr);
