@@ -2,6 +2,7 @@
 // The vevozi-read command line, and the configuration file it may name, parsed into settings
 // without touching anything.
 #include "mqtt/MqttSettings.h"
+#include "outputs/ListenAddress.h"
 #include "readings/BusModule.h"
 #include "transport/PortName.h"
 
@@ -17,7 +18,7 @@ constexpr unsigned NeverGiveUp = 0;
 // What the program does: read the module (the usual), or one of the other jobs.
 enum class ReaderMode { Read, ListPorts, Scan, Help, Version };
 // How readings go to stdout.
-enum class OutputFormat { Text, Csv, Json };
+enum class OutputFormat { Text, Csv, Json, Influx };
 
 struct ReaderSettings {
     ReaderMode mode = ReaderMode::Read;
@@ -33,13 +34,16 @@ struct ReaderSettings {
     // empty: the one module on the line, asked at 0xF8.
     std::vector<BusModule> modules;
     MqttSettings mqtt;                    // publishing to a broker as well (--mqtt ...)
+    std::optional<ListenAddress> listen;  // serving the readings to Prometheus as well (--listen)
 
-    // How many slots to read: one unless repetition was asked for; ReadUntilStopped for no limit.
+    // How many slots to read: one unless repetition was asked for; ReadUntilStopped for no limit
+    // (--interval, or --listen: an endpoint serves for as long as it is left running).
     unsigned Reads() const;
     // The read period; the window's own 500 ms unless given.
     std::chrono::milliseconds Interval() const;
-    // A run of several reads (--interval or --count given), which ends with a summary line.
-    bool Repeats() const { return intervalMs.has_value() || count.has_value(); }
+    // A run of several reads (--interval, --count or --listen given), which ends with a summary
+    // line.
+    bool Repeats() const { return intervalMs.has_value() || count.has_value() || listen.has_value(); }
 };
 
 struct ParsedReaderArguments {

@@ -19,7 +19,7 @@ enum class Kind {
     Text,          // a string: the option's value
     Flag,          // true: the option; false: nothing
     NegatedFlag,   // false: the option; true: nothing
-    Format,        // "text", "csv" or "json": nothing, --csv or --json
+    Format,        // "text", "csv", "json" or "influx": nothing, --csv, --json or --influx
 };
 
 struct ConfigKey {
@@ -30,13 +30,14 @@ struct ConfigKey {
 };
 
 constexpr const char* ModuleTable = "module";
-constexpr std::array<ConfigKey, 16> Keys{{
+constexpr std::array<ConfigKey, 17> Keys{{
     {"", "port", Kind::Number, "--port"},
     {"", "device", Kind::Text, "--device"},
     {"", "baud", Kind::Number, "--baud"},
     {"", "interval", Kind::Number, "--interval"},
     {"output", "format", Kind::Format, ""},
     {"output", "trace", Kind::Flag, "--trace"},
+    {"output", "listen", Kind::Text, "--listen"},
     {"mqtt", "url", Kind::Text, "--mqtt"},
     {"mqtt", "id", Kind::Text, "--mqtt-id"},
     {"mqtt", "prefix", Kind::Text, "--mqtt-prefix"},
@@ -53,7 +54,8 @@ struct FormatName {
     const char* name;
     const char* option;
 };
-constexpr std::array<FormatName, 3> FormatNames{{{"text", ""}, {"csv", "--csv"}, {"json", "--json"}}};
+constexpr std::array<FormatName, 4> FormatNames{
+    {{"text", ""}, {"csv", "--csv"}, {"json", "--json"}, {"influx", "--influx"}}};
 
 // Reads one file and says where in it something is wrong.
 class ConfigReader {
@@ -170,7 +172,7 @@ bool ConfigReader::ReadSetting(const ConfigKey& key, const toml::node& node, con
     const auto known = std::find_if(FormatNames.begin(), FormatNames.end(),
                                     [&](const FormatName& f) { return format == f.name; });
     if (!node.is_string() || known == FormatNames.end())
-        return Fail(node.source(), dotted + " must be \"text\", \"csv\" or \"json\"");
+        return Fail(node.source(), dotted + " must be \"text\", \"csv\", \"json\" or \"influx\"");
     if (*known->option != '\0')
         config_.options.push_back({known->option, "", place, dotted});
     return true;
@@ -239,9 +241,10 @@ std::string ReaderConfigUsage()
 {
     return "The configuration file (--config) is TOML, each setting named as its option:\n"
            "device = \"/dev/ttyUSB0\" (or port = 1), baud = 9600, interval = 1000; under\n"
-           "[output]: format = \"text\", \"csv\" or \"json\", trace = true; under [mqtt]: url,\n"
-           "id, prefix, user, password_file, cafile, cert, key, queue, discovery = false;\n"
-           "and one [[module]] a module: address = 1 to 247, and if wanted name = \"kitchen\"\n"
-           "and area = \"Kitchen\" (Home Assistant's suggested area). A mistake in it is told\n"
-           "with the file, the line and the setting.\n";
+           "[output]: format = \"text\", \"csv\", \"json\" or \"influx\", trace = true,\n"
+           "listen = \"127.0.0.1:9100\"; under [mqtt]: url, id, prefix, user, password_file,\n"
+           "cafile, cert, key, queue, discovery = false; and one [[module]] a module:\n"
+           "address = 1 to 247, and if wanted name = \"kitchen\" and area = \"Kitchen\" (Home\n"
+           "Assistant's suggested area). A mistake in it is told with the file, the line and\n"
+           "the setting.\n";
 }

@@ -1,5 +1,6 @@
 #include "reader/ReadingFormat.h"
 
+#include "outputs/InfluxLine.h"
 #include "readings/ReadingCsv.h"
 #include "readings/ReadingJson.h"
 
@@ -66,13 +67,16 @@ std::string OutputPreamble(OutputFormat format, ModuleColumns columns)
     return format == OutputFormat::Csv ? ReadingCsvHeader(columns) : std::string();
 }
 
-std::string OutputRow(OutputFormat format, const Reading& reading, bool firstPrinted, ModuleColumns columns)
+std::string OutputRow(OutputFormat format, const Reading& reading, bool firstPrinted, ModuleColumns columns,
+                      const std::string& port)
 {
     switch (format) {
     case OutputFormat::Csv:
         return FormatReadingCsv(reading, columns);
     case OutputFormat::Json:
         return FormatReadingJson(reading) + '\n';
+    case OutputFormat::Influx:
+        return FormatInfluxLine(reading, port);
     case OutputFormat::Text:
         break;
     }

@@ -8,6 +8,7 @@
 #include "reader/BusScan.h"
 #include "reader/BusTiming.h"
 #include "reader/MeterLine.h"
+#include "reader/MetricsSink.h"
 #include "reader/MqttSink.h"
 #include "reader/OutputStream.h"
 #include "reader/PortScan.h"
@@ -197,14 +198,22 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
     }
 
     OutputStream out(STDOUT_FILENO, "standard output", stopFd);
-    StdoutSink stdoutSink(settings.format, out, ModuleColumnsFor(settings.modules));
+    const std::string& device = line.Port().devicePath;
+    StdoutSink stdoutSink(settings.format, out, ModuleColumnsFor(settings.modules), device);
+    std::optional<MetricsSink> metricsSink;
+    if (settings.listen)
+        metricsSink.emplace(MetricsServerSettings{*settings.listen, {}}, settings.modules, device);
     const auto wait = [&](ReadingRun::Clock::time_point until) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - ReadingRun::Clock::now());
         return stopSignals.WaitFor(std::max(left, std::chrono::milliseconds(0)));
     };
     std::vector<ReadingSink*> sinks;
+    // First those that may refuse to begin (the MQTT id in use, the port to listen on taken),
+    // before any header is out.
     if (mqttSink)
-        sinks.push_back(&*mqttSink);   // first: it may refuse to begin, before any header is out
+        sinks.push_back(&*mqttSink);
+    if (metricsSink)
+        sinks.push_back(&*metricsSink);
     sinks.push_back(&stdoutSink);
     ReadingRun run(line, settings.modules, sinks, wait, ToStderr);
     const RunOutcome outcome =
