@@ -70,7 +70,7 @@ std::string InfluxKey(const std::string& text)
         const auto u = static_cast<unsigned char>(c);
         if (c == ',' || c == '=' || c == ' ')
             escaped += '\\';
-        escaped += u < FirstPrintable || u == Delete ? '?' : c;
+        escaped += u < FirstPrintable || u == Delete || c == '\\' ? '?' : c;
     }
     return escaped;
 }

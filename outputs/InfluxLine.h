@@ -20,5 +20,7 @@
 std::string FormatInfluxLine(const Reading& reading, const std::string& port);
 
 // `text` as a tag key, tag value or field key: commas, equals signs and spaces escaped with a
-// backslash. Line breaks and other control characters, which no line can carry, become '?'.
+// backslash. What no line can carry faithfully becomes '?': line breaks and other control
+// characters, and backslashes (InfluxDB keeps an escaped one doubled, and one at the end or
+// before an escaped character breaks the line). Only a device path can hold any of these.
 std::string InfluxKey(const std::string& text);
