@@ -218,7 +218,7 @@ TEST(ReaderUsage, IsMadeForHelp2manFromTheOptionsTheParserTakes)
         EXPECT_TRUE(text == std::string::npos || text <= 20) << "the text starts in its column: " << line;
     }
     for (const char* option : {"\n  --address LIST ", "\n  --name ADDRESS=NAME\n", "\n  --config FILE ",
-                               "\n  --influx ", "\n  --listen ADDR:PORT\n",
+                               "\n  --influx ", "\n  --listen ADDR:PORT ",
                                "\n  --mqtt-password-file FILE\n", "\n  --help "})
         EXPECT_NE(ReaderUsage().find(option), std::string::npos) << option;
 }
