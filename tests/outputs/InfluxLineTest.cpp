@@ -14,17 +14,10 @@ const system_clock::time_point When =
     system_clock::time_point{duration_cast<system_clock::duration>(nanoseconds(1714559696789654321))};
 const std::string Port = "/dev/ttyUSB0";
 
+// Raw counts: 230.1 V, 70.196 A, 1007.8 W, 10000 Wh, 50.0 Hz, power factor 0.96.
 MeasurementValues Values(uint16_t alarmStatus = 0)
 {
-    MeasurementValues v;
-    v.voltage = 2301;
-    v.current = 70196;
-    v.power = 10078;
-    v.energy = 10000;
-    v.frequency = 500;
-    v.powerFactor = 96;
-    v.alarmStatus = alarmStatus;
-    return v;
+    return MeasurementValues{2301, 70196, 10078, 10000, 500, 96, alarmStatus};
 }
 
 Reading OnBus(Reading reading, uint8_t address, const std::string& name)
@@ -59,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Port,
                  "vevozi,address=3,name=kitchen,port=/dev/ttyUSB0 voltage_v=230.1,current_a=70.196,power_w=1007.8,"
                  "energy_wh=10000i,frequency_hz=50.0,power_factor=0.96,alarm=true 1714559696789000000\n"},
-        LineCase{"FailedReadHasNoValues", OnBus(Reading::Failed(When, ExchangeResult::Failed(ExchangeError::NoReply)), 2, ""),
-                 Port,
+        LineCase{"FailedReadHasNoValues",
+                 OnBus(Reading::Failed(When, ExchangeResult::Failed(ExchangeError::NoReply)), 2, ""), Port,
                  "vevozi_failure,address=2,kind=no_reply,port=/dev/ttyUSB0 error=\"no reply or reply too short\" "
                  "1714559696789000000\n"},
         LineCase{"ModuleException", OnBus(Reading::Failed(When, ExchangeResult::ModuleException(2)), 5, "heat_pump"),
@@ -68,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "vevozi_failure,address=5,kind=exception,name=heat_pump,port=/dev/ttyUSB0 "
                  "error=\"module exception code 2\" 1714559696789000000\n"},
         // Spaces, commas and equals signs in a tag are escaped; what no line can carry is replaced.
-        LineCase{"DevicePathWithSpecialCharacters", Reading::Answered(When, Values()), "/dev/serial/by-id/a b,c=d\\e\nf",
+        LineCase{"DevicePathWithSpecialCharacters", Reading::Answered(When, Values()),
+                 "/dev/serial/by-id/a b,c=d\\e\nf",
                  "vevozi,address=248,port=/dev/serial/by-id/a\\ b\\,c\\=d?e?f voltage_v=230.1,current_a=70.196,"
                  "power_w=1007.8,energy_wh=10000i,frequency_hz=50.0,power_factor=0.96,alarm=false "
                  "1714559696789000000\n"}),

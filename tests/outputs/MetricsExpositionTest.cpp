@@ -13,17 +13,10 @@ namespace {
 const system_clock::time_point When{milliseconds(1714559696789)};   // 2024-05-01T10:34:56.789Z
 const std::string Port = "/dev/ttyUSB0";
 
+// Raw counts: 230.1 V, 4.549 A, 1007.8 W, `energy` Wh, 50.0 Hz, power factor 0.96.
 MeasurementValues Values(uint32_t energy = 10000, uint16_t alarmStatus = 0)
 {
-    MeasurementValues v;
-    v.voltage = 2301;
-    v.current = 4549;
-    v.power = 10078;
-    v.energy = energy;
-    v.frequency = 500;
-    v.powerFactor = 96;
-    v.alarmStatus = alarmStatus;
-    return v;
+    return MeasurementValues{2301, 4549, 10078, energy, 500, 96, alarmStatus};
 }
 
 ModuleMetrics Module(uint8_t address, const std::string& name = {})

@@ -20,18 +20,8 @@ const std::string Reader = VEVOZI_READ_BINARY;
 constexpr auto RunWithin = 10s;
 constexpr const char* Database = "vevozi";
 
-MeasurementValues Kitchen()
-{
-    MeasurementValues v;
-    v.voltage = 2301;
-    v.current = 4549;
-    v.power = 10078;
-    v.energy = 10000;
-    v.frequency = 500;
-    v.powerFactor = 96;
-    v.alarmStatus = AlarmOnStatus;
-    return v;
-}
+// Raw counts: 230.1 V, 4.549 A, 1007.8 W, 10000 Wh, 50.0 Hz, power factor 0.96, the alarm on.
+const MeasurementValues Kitchen{2301, 4549, 10078, 10000, 500, 96, AlarmOnStatus};
 
 // The answer to an InfluxQL query, times in nanoseconds: the first series, or null.
 json Series(const TestInfluxDb& influx, const std::string& influxql)
@@ -84,7 +74,7 @@ protected:
 
 TEST_F(ReaderToInfluxDb, TakesEveryLineAndGivesTheValuesBack)
 {
-    sim.At(1).SetScriptedReadings(Kitchen());
+    sim.At(1).SetScriptedReadings(Kitchen);
     sim.At(2).SetFault(Fault{FaultKind::Silent, 0, std::nullopt, 2u});   // its first two reads fail
     const std::string device = folder / "bus a,b=c";
     ASSERT_EQ(::symlink(sim.DevicePath().c_str(), device.c_str()), 0);

@@ -10,7 +10,6 @@
 #include "tests/support/ReservedPort.h"
 #include "tests/support/SimulatorFixture.h"
 #include "tests/support/TestPrometheus.h"
-#include "tests/support/WaitUntil.h"
 
 #include "modbus/ModbusProtocol.h"
 
@@ -29,19 +28,12 @@ using namespace std::chrono_literals;
 const std::string Reader = VEVOZI_READ_BINARY;
 constexpr auto RunWithin = 10s;
 constexpr auto ScrapedWithin = 30s;   // a few scrapes on a loaded machine
+constexpr int Baud = 1200;
 
-MeasurementValues Readings(uint16_t voltage, uint32_t current, uint32_t power, uint32_t energy, uint16_t alarm)
-{
-    MeasurementValues v;
-    v.voltage = voltage;
-    v.current = current;
-    v.power = power;
-    v.energy = energy;
-    v.frequency = 499;
-    v.powerFactor = 96;
-    v.alarmStatus = alarm;
-    return v;
-}
+// The modules' readings, raw counts in MeasurementValues' order: voltage (0.1 V), current (mA),
+// power (0.1 W), energy (Wh), frequency, power factor and alarm status.
+constexpr uint16_t Frequency = 499;     // 49.9 Hz
+constexpr uint16_t PowerFactor = 96;    // 0.96
 
 // Each quantity as Prometheus has it: its metric, the CSV column the reader printed it in, and
 // the factor between them (joules per watt-hour).
@@ -76,19 +68,14 @@ Row LastRowOf(const std::string& out, const std::string& address)
     return {};
 }
 
-// How many series an instant query returns; -1 when it failed.
-int SeriesCount(const TestPrometheus& prometheus, const std::string& promql)
-{
-    const nlohmann::json answer = nlohmann::json::parse(prometheus.Query(promql), nullptr, false);
-    if (answer.is_discarded() || answer.value("status", "") != "success")
-        return -1;
-    return static_cast<int>(answer["data"]["result"].size());
-}
-
 class ReaderServesPrometheus : public SimulatorFixture {
 protected:
+    // The simulator answers at once, in this process, which waits on Prometheus meanwhile: at
+    // 1200 baud a module of the bus gets 117 ms to answer before its read fails, far beyond a
+    // loaded machine's late wake-up (at 9600 baud 45 ms, which it may reach). A round then takes
+    // 620 ms on the line.
     explicit ReaderServesPrometheus(std::vector<uint8_t> addresses = {1, 2})
-        : SimulatorFixture(SimulatorOptions{"", 9600, false, std::move(addresses)})
+        : SimulatorFixture(SimulatorOptions{"", Baud, false, std::move(addresses)})
     {
     }
 
@@ -103,8 +90,8 @@ protected:
 
     std::unique_ptr<ChildProcess> StartReader(const std::vector<std::string>& extra)
     {
-        std::vector<std::string> args{Reader, "--device", sim.DevicePath(), "--interval", "200", "--csv",
-                                      "--listen", Endpoint()};
+        std::vector<std::string> args{Reader,  "--device", sim.DevicePath(), "--baud",     std::to_string(Baud),
+                                      "--csv", "--interval", "1000",          "--listen", Endpoint()};
         args.insert(args.end(), extra.begin(), extra.end());
         return std::make_unique<ChildProcess>(args);
     }
@@ -132,8 +119,9 @@ protected:
 
 TEST_F(ReaderServesPrometheus, BusOfTwoModulesAndOneThatStopsAnswering)
 {
-    sim.At(1).SetScriptedReadings(Readings(2301, 4549, 10078, 10000, 0));
-    sim.At(2).SetScriptedReadings(Readings(2288, 12345, 28101, 4294967295u, AlarmOnStatus));
+    sim.At(1).SetScriptedReadings(MeasurementValues{2301, 4549, 10078, 10000, Frequency, PowerFactor, 0});
+    sim.At(2).SetScriptedReadings(
+        MeasurementValues{2288, 12345, 28101, 4294967295u, Frequency, PowerFactor, AlarmOnStatus});
     const auto reader = StartReader({"--address", "1,2", "--name", "1=kitchen"});
     ASSERT_TRUE(reader->WaitForOutput(",kitchen,", RunWithin)) << reader->OutputSoFar();
     TestPrometheus prometheus(Endpoint());
@@ -153,16 +141,15 @@ TEST_F(ReaderServesPrometheus, BusOfTwoModulesAndOneThatStopsAnswering)
     // Module 2 stops answering: once a scrape has counted its failures, its values are gone
     // from Prometheus (stale), its counters and last good read are not, and module 1 goes on.
     sim.At(2).SetFault(Fault{FaultKind::Silent, 0, std::nullopt, std::nullopt});
-    ASSERT_TRUE(WaitUntil(
-        [&] { return SeriesCount(prometheus, "vevozi_read_failures_total{address=\"2\",kind=\"no_reply\"} > 2") == 1; },
-        ScrapedWithin))
+    ASSERT_TRUE(prometheus.WaitForSeries("vevozi_read_failures_total{address=\"2\",kind=\"no_reply\"} > 2", 1,
+                                         ScrapedWithin))
         << prometheus.Query("vevozi_read_failures_total{address=\"2\"}");
     for (const Served& q : ServedQuantities)
-        EXPECT_EQ(SeriesCount(prometheus, q.metric + second), 0) << q.metric << ": " << prometheus.Query(q.metric);
-    EXPECT_EQ(SeriesCount(prometheus, "vevozi_power_alarm" + second), 0);
-    EXPECT_EQ(SeriesCount(prometheus, "vevozi_reads_total" + second), 1);
-    EXPECT_EQ(SeriesCount(prometheus, "vevozi_last_good_read_timestamp_seconds" + second + " < time()"), 1);
-    EXPECT_EQ(SeriesCount(prometheus, "vevozi_voltage_volts" + kitchen), 1);
+        EXPECT_EQ(prometheus.SeriesCount(q.metric + second), 0u) << q.metric << ": " << prometheus.Query(q.metric);
+    EXPECT_EQ(prometheus.SeriesCount("vevozi_power_alarm" + second), 0u);
+    EXPECT_EQ(prometheus.SeriesCount("vevozi_reads_total" + second), 1u);
+    EXPECT_EQ(prometheus.SeriesCount("vevozi_last_good_read_timestamp_seconds" + second + " < time()"), 1u);
+    EXPECT_EQ(prometheus.SeriesCount("vevozi_voltage_volts" + kitchen), 1u);
     EXPECT_EQ(prometheus.Value("vevozi_read_failures_total{address=\"1\",kind=\"no_reply\"}"), "0");
 
     // What the endpoint serves now, a module failing, is clean for promtool.
@@ -187,7 +174,7 @@ protected:
 // Without --address: the one module on the line, labelled with the common address 248 (0xF8).
 TEST_F(OneModuleServesPrometheus, ValuesComeBackAsRead)
 {
-    sim.SetScriptedReadings(Readings(2297, 70196, 12345, 123456, 0));
+    sim.SetScriptedReadings(MeasurementValues{2297, 70196, 12345, 123456, Frequency, PowerFactor, 0});
     const auto reader = StartReader({});
     ASSERT_TRUE(reader->WaitForOutput(",229.7,", RunWithin)) << reader->OutputSoFar();
     TestPrometheus prometheus(Endpoint());
@@ -198,7 +185,7 @@ TEST_F(OneModuleServesPrometheus, ValuesComeBackAsRead)
         << prometheus.Query("vevozi_voltage_volts") << "\n" << prometheus.Log();
     ExpectServedAsRead(prometheus, *reader, module, "");
     EXPECT_EQ(prometheus.Value("vevozi_energy_joules_total" + module), "444441600");
-    EXPECT_EQ(SeriesCount(prometheus, "vevozi_reads_total" + module + " > 0"), 1);
+    EXPECT_EQ(prometheus.SeriesCount("vevozi_reads_total" + module + " > 0"), 1u);
 
     const HttpAnswer scrape = HttpGet(port, "/metrics");
     ASSERT_EQ(scrape.status, 200) << scrape.error;
