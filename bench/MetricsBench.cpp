@@ -132,9 +132,8 @@ int main(int argc, char** argv)
         const auto asked = steady_clock::now();
         const HttpAnswer answer = HttpGet(port, "/metrics");
         scrapeMs.push_back(duration<double, std::milli>(steady_clock::now() - asked).count());
-        failedScrapes += answer.status == 200 && answer.body.find("vevozi_reads_total{address=\"8\"") != std::string::npos
-                             ? 0
-                             : 1;
+        const bool whole = answer.body.find("vevozi_reads_total{address=\"8\"") != std::string::npos;
+        failedScrapes += answer.status == 200 && whole ? 0 : 1;
     }
     const double elapsed = duration<double>(steady_clock::now() - start).count();
     const double plainCpu = 100 * (plain.Cpu() - plainCpuStart) / elapsed;

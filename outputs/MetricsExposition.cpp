@@ -28,7 +28,8 @@ constexpr std::array<QuantityMetric, QuantityCount> QuantityMetrics{{
 }};
 
 constexpr const char* AlarmName = "vevozi_power_alarm";
-constexpr const char* AlarmHelp = "1 while the module's power alarm is on (the power over its alarm threshold), else 0.";
+constexpr const char* AlarmHelp =
+    "1 while the module's power alarm is on (the power over its alarm threshold), else 0.";
 // Why a module's values may be missing, said with each of them.
 constexpr const char* StaleNote = " From the module's last read; absent while its last read failed.";
 
