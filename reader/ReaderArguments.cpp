@@ -34,7 +34,9 @@ struct ReaderCommandLine {
     ReaderSettings settings;
     std::vector<NamedAddress> names;
     std::string configFile;
+#if VEVOZI_WITH_METRICS
     std::string listen;   // --listen as given, checked once every option is in (ApplyListen)
+#endif
 };
 
 template <typename Names>
@@ -143,6 +145,7 @@ const Option Options[] = {
      "vevozi, tags address, name and port, the CSV's names as\n"
      "fields, the time in ns; a failed read in measurement\n"
      "vevozi_failure, its kind a tag, its words the field error"},
+#if VEVOZI_WITH_METRICS
     {"--listen", true,
      [](Value v, ReaderCommandLine& c) {
          c.listen = v;
@@ -153,6 +156,7 @@ const Option Options[] = {
      "ADDR:PORT; PORT alone is 127.0.0.1:PORT, this machine only\n"
      "(0.0.0.0:PORT or [::]:PORT: every interface); reads until\n"
      "stopped unless --count is given"},
+#endif
     {"--trace", false,
      [](Value, ReaderCommandLine& c) {
          c.settings.trace = true;
@@ -229,16 +233,34 @@ std::string ApplyNames(ReaderCommandLine& c)
 }
 
 // --listen's address, with what is wrong with it.
-std::string ApplyListen(ReaderCommandLine& c)
+std::string ApplyListen([[maybe_unused]] ReaderCommandLine& c)
 {
+#if VEVOZI_WITH_METRICS
     if (c.listen.empty())
         return {};
     const ParsedListenAddress parsed = ParseListenAddress(c.listen);
     if (!parsed.error.empty())
         return "--listen " + parsed.error;
     c.settings.listen = parsed.address;
+#endif
     return {};
 }
+
+// What --help says of the Prometheus endpoint where there is one.
+#if VEVOZI_WITH_METRICS
+constexpr const char* ServingUsage = "With --listen it serves the newest readings to Prometheus as well.\n";
+constexpr const char* ServingNote = "/metrics leaves out a module's values while its last read failed, keeping its\n"
+                                    "counters and the time of its last good read.\n";
+constexpr const char* ServingFailure =
+    "--max-failures was reached, stdout could not be written, or --listen could not\n"
+    "listen; 2 for a bad command line or configuration file; 3 with --mqtt when nothing\n";
+#else
+constexpr const char* ServingUsage = "";
+constexpr const char* ServingNote = "";
+constexpr const char* ServingFailure =
+    "--max-failures was reached, or stdout could not be written; 2 for a bad command line\n"
+    "or configuration file; 3 with --mqtt when nothing\n";
+#endif
 
 // The file's settings through the options they stand for, so that they are checked alike.
 std::string ApplyConfig(const ReaderConfig& config, ReaderCommandLine& c)
@@ -302,7 +324,16 @@ unsigned ReaderSettings::Reads() const
 {
     if (count)
         return *count;
-    return intervalMs || listen ? ReadUntilStopped : 1;
+    return intervalMs || Serves() ? ReadUntilStopped : 1;
+}
+
+bool ReaderSettings::Serves() const
+{
+#if VEVOZI_WITH_METRICS
+    return listen.has_value();
+#else
+    return false;
+#endif
 }
 
 std::chrono::milliseconds ReaderSettings::Interval() const
@@ -339,23 +370,20 @@ std::string ReaderUsage()
            "prints them as the vevozi window shows them. With --interval it reads on a fixed\n"
            "period until stopped, riding out failed reads and unplugged adapters, and ends with\n"
            "a summary line on stderr. With --address it reads several modules on one bus, each\n"
-           "at its own address, one after the other in every slot, and counts each apart.\n"
-           "With --listen it serves the newest readings to Prometheus as well.\n"
+           "at its own address, one after the other in every slot, and counts each apart.\n" +
+           std::string(ServingUsage) +
            "\n"
            "Options:\n" +
            OptionHelp(Options) +
            "\n"
            "Times are ISO-8601 UTC with milliseconds. A failed read is a row too, with its\n"
-           "values empty (CSV) or absent (JSON) and the error in words; stderr says the same.\n"
-           "/metrics leaves out a module's values while its last read failed, keeping its\n"
-           "counters and the time of its last good read.\n"
-           "\n" +
+           "values empty (CSV) or absent (JSON) and the error in words; stderr says the same.\n" +
+           ServingNote + "\n" +
            ReaderConfigUsage() +
            "\n"
            "Exit status: 0 when every read succeeded, when stopped by a signal, or when stdout\n"
-           "was closed (| head); 1 when the port did not open, a read of a --count run failed,\n"
-           "--max-failures was reached, stdout could not be written, or --listen could not\n"
-           "listen; 2 for a bad command line or configuration file; 3 with --mqtt when nothing\n"
+           "was closed (| head); 1 when the port did not open, a read of a --count run failed,\n" +
+           ServingFailure +
            "of the above went wrong but not every reading reached the broker (never reached,\n"
            "the login refused, readings dropped from a full queue or left over at the end, or\n"
            "the --mqtt-id in use by another reader, which ends the run).\n";

@@ -2,7 +2,9 @@
 // The vevozi-read command line, and the configuration file it may name, parsed into settings
 // without touching anything.
 #include "mqtt/MqttSettings.h"
+#if VEVOZI_WITH_METRICS
 #include "outputs/ListenAddress.h"
+#endif
 #include "readings/BusModule.h"
 #include "transport/PortName.h"
 
@@ -34,7 +36,9 @@ struct ReaderSettings {
     // empty: the one module on the line, asked at 0xF8.
     std::vector<BusModule> modules;
     MqttSettings mqtt;                    // publishing to a broker as well (--mqtt ...)
+#if VEVOZI_WITH_METRICS
     std::optional<ListenAddress> listen;  // serving the readings to Prometheus as well (--listen)
+#endif
 
     // How many slots to read: one unless repetition was asked for; ReadUntilStopped for no limit
     // (--interval, or --listen: an endpoint serves for as long as it is left running).
@@ -43,7 +47,9 @@ struct ReaderSettings {
     std::chrono::milliseconds Interval() const;
     // A run of several reads (--interval, --count or --listen given), which ends with a summary
     // line.
-    bool Repeats() const { return intervalMs.has_value() || count.has_value() || listen.has_value(); }
+    bool Repeats() const { return intervalMs.has_value() || count.has_value() || Serves(); }
+    // The readings served to Prometheus as well (--listen): a run until stopped.
+    bool Serves() const;
 };
 
 struct ParsedReaderArguments {

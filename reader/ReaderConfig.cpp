@@ -30,14 +30,16 @@ struct ConfigKey {
 };
 
 constexpr const char* ModuleTable = "module";
-constexpr std::array<ConfigKey, 17> Keys{{
+constexpr ConfigKey Keys[] = {
     {"", "port", Kind::Number, "--port"},
     {"", "device", Kind::Text, "--device"},
     {"", "baud", Kind::Number, "--baud"},
     {"", "interval", Kind::Number, "--interval"},
     {"output", "format", Kind::Format, ""},
     {"output", "trace", Kind::Flag, "--trace"},
+#if VEVOZI_WITH_METRICS
     {"output", "listen", Kind::Text, "--listen"},
+#endif
     {"mqtt", "url", Kind::Text, "--mqtt"},
     {"mqtt", "id", Kind::Text, "--mqtt-id"},
     {"mqtt", "prefix", Kind::Text, "--mqtt-prefix"},
@@ -48,7 +50,7 @@ constexpr std::array<ConfigKey, 17> Keys{{
     {"mqtt", "key", Kind::Text, "--mqtt-key"},
     {"mqtt", "queue", Kind::Number, "--mqtt-queue"},
     {"mqtt", "discovery", Kind::NegatedFlag, "--no-discovery"},
-}};
+};
 
 struct FormatName {
     const char* name;
@@ -56,6 +58,13 @@ struct FormatName {
 };
 constexpr std::array<FormatName, 4> FormatNames{
     {{"text", ""}, {"csv", "--csv"}, {"json", "--json"}, {"influx", "--influx"}}};
+
+// What --help says of [output]'s listen where the reader has a Prometheus endpoint.
+#if VEVOZI_WITH_METRICS
+constexpr const char* ListenUsage = "Under [output], listen = \"127.0.0.1:9100\" serves /metrics (--listen).\n";
+#else
+constexpr const char* ListenUsage = "";
+#endif
 
 // Reads one file and says where in it something is wrong.
 class ConfigReader {
@@ -126,7 +135,7 @@ bool ConfigReader::ReadTable(const toml::table& table, const std::string& name)
                 return false;
             continue;
         }
-        const bool isTable = std::any_of(Keys.begin(), Keys.end(), [&](const ConfigKey& c) { return c.table == k; });
+        const bool isTable = std::any_of(std::begin(Keys), std::end(Keys), [&](const ConfigKey& c) { return c.table == k; });
         if (name.empty() && isTable) {
             if (!node.is_table())
                 return Fail(node.source(), dotted + " must be a table ([" + k + "])");
@@ -134,9 +143,9 @@ bool ConfigReader::ReadTable(const toml::table& table, const std::string& name)
                 return false;
             continue;
         }
-        const auto setting = std::find_if(Keys.begin(), Keys.end(),
+        const auto setting = std::find_if(std::begin(Keys), std::end(Keys),
                                           [&](const ConfigKey& c) { return c.table == name && c.key == k; });
-        if (setting == Keys.end())
+        if (setting == std::end(Keys))
             return Fail(key.source(), dotted + " is no setting");
         if (!ReadSetting(*setting, node, dotted))
             return false;
@@ -241,10 +250,10 @@ std::string ReaderConfigUsage()
 {
     return "The configuration file (--config) is TOML, each setting named as its option:\n"
            "device = \"/dev/ttyUSB0\" (or port = 1), baud = 9600, interval = 1000; under\n"
-           "[output]: format = \"text\", \"csv\", \"json\" or \"influx\", trace = true,\n"
-           "listen = \"127.0.0.1:9100\"; under [mqtt]: url, id, prefix, user, password_file,\n"
-           "cafile, cert, key, queue, discovery = false; and one [[module]] a module:\n"
-           "address = 1 to 247, and if wanted name = \"kitchen\" and area = \"Kitchen\" (Home\n"
-           "Assistant's suggested area). A mistake in it is told with the file, the line and\n"
-           "the setting.\n";
+           "[output]: format = \"text\", \"csv\", \"json\" or \"influx\", trace = true; under\n"
+           "[mqtt]: url, id, prefix, user, password_file, cafile, cert, key, queue, discovery =\n"
+           "false; and one [[module]] a module: address = 1 to 247, and if wanted name =\n"
+           "\"kitchen\" and area = \"Kitchen\" (Home Assistant's suggested area). A mistake in\n"
+           "it is told with the file, the line and the setting.\n" +
+           std::string(ListenUsage);
 }

@@ -1,8 +1,8 @@
 #include "reader/ReadingFormat.h"
 
-#include "outputs/InfluxLine.h"
 #include "readings/ReadingCsv.h"
 #include "readings/ReadingJson.h"
+#include "readings/ReadingLineProtocol.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,7 +76,7 @@ std::string OutputRow(OutputFormat format, const Reading& reading, bool firstPri
     case OutputFormat::Json:
         return FormatReadingJson(reading) + '\n';
     case OutputFormat::Influx:
-        return FormatInfluxLine(reading, port);
+        return FormatReadingLineProtocol(reading, port);
     case OutputFormat::Text:
         break;
     }

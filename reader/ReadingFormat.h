@@ -1,7 +1,7 @@
 #pragma once
 // One reading as the reader prints it on stdout: as aligned text, each readout as the window
 // shows it (core/Readouts), or as a row of the machine formats (readings/: fixed units, CSV,
-// JSON Lines; outputs/: InfluxDB line protocol). Pure functions.
+// JSON Lines, InfluxDB line protocol). Pure functions.
 #include "core/Readouts.h"
 #include "reader/ReaderArguments.h"
 #include "readings/Reading.h"

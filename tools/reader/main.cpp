@@ -8,7 +8,9 @@
 #include "reader/BusScan.h"
 #include "reader/BusTiming.h"
 #include "reader/MeterLine.h"
+#if VEVOZI_WITH_METRICS
 #include "reader/MetricsSink.h"
+#endif
 #include "reader/MqttSink.h"
 #include "reader/OutputStream.h"
 #include "reader/PortScan.h"
@@ -200,9 +202,11 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
     OutputStream out(STDOUT_FILENO, "standard output", stopFd);
     const std::string& device = line.Port().devicePath;
     StdoutSink stdoutSink(settings.format, out, ModuleColumnsFor(settings.modules), device);
+#if VEVOZI_WITH_METRICS
     std::optional<MetricsSink> metricsSink;
     if (settings.listen)
         metricsSink.emplace(MetricsServerSettings{*settings.listen, {}}, settings.modules, device);
+#endif
     const auto wait = [&](ReadingRun::Clock::time_point until) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - ReadingRun::Clock::now());
         return stopSignals.WaitFor(std::max(left, std::chrono::milliseconds(0)));
@@ -212,8 +216,10 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
     // before any header is out.
     if (mqttSink)
         sinks.push_back(&*mqttSink);
+#if VEVOZI_WITH_METRICS
     if (metricsSink)
         sinks.push_back(&*metricsSink);
+#endif
     sinks.push_back(&stdoutSink);
     ReadingRun run(line, settings.modules, sinks, wait, ToStderr);
     const RunOutcome outcome =

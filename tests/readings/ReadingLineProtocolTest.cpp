@@ -2,7 +2,7 @@
 // module's tags, a failed read without values, the time in nanoseconds, and the escapes that
 // keep a device path from breaking a line.
 #include "modbus/ModbusProtocol.h"
-#include "outputs/InfluxLine.h"
+#include "readings/ReadingLineProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +35,15 @@ struct LineCase {
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
-class InfluxLine : public ::testing::TestWithParam<LineCase> {};
+class LineProtocolRow : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(InfluxLine, IsExactlyThisLine)
+TEST_P(LineProtocolRow, IsExactlyThisLine)
 {
-    EXPECT_EQ(FormatInfluxLine(GetParam().reading, GetParam().port), GetParam().line);
+    EXPECT_EQ(FormatReadingLineProtocol(GetParam().reading, GetParam().port), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Readings, InfluxLine,
+    Readings, LineProtocolRow,
     ::testing::Values(
         LineCase{"TheOneModuleOnTheLine", Reading::Answered(When, Values()), Port,
                  "vevozi,address=248,port=/dev/ttyUSB0 voltage_v=230.1,current_a=70.196,power_w=1007.8,"
@@ -68,12 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "1714559696789000000\n"}),
     [](const ::testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
 
-TEST(InfluxLineKey, EscapesWhatSeparatesTagsAndFields)
+TEST(LineProtocolKey, EscapesWhatSeparatesTagsAndFields)
 {
-    EXPECT_EQ(InfluxKey("voltage_v"), "voltage_v");
-    EXPECT_EQ(InfluxKey("a b"), "a\\ b");
-    EXPECT_EQ(InfluxKey("a,b=c"), "a\\,b\\=c");
-    EXPECT_EQ(InfluxKey("tab\there\x7f"), "tab?here?");
-    EXPECT_EQ(InfluxKey("ends\\"), "ends?");
+    EXPECT_EQ(LineProtocolKey("voltage_v"), "voltage_v");
+    EXPECT_EQ(LineProtocolKey("a b"), "a\\ b");
+    EXPECT_EQ(LineProtocolKey("a,b=c"), "a\\,b\\=c");
+    EXPECT_EQ(LineProtocolKey("tab\there\x7f"), "tab?here?");
+    EXPECT_EQ(LineProtocolKey("ends\\"), "ends?");
 }
 } // namespace

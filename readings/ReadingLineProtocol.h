@@ -17,10 +17,10 @@
 #include <string>
 
 // One line with its newline; `port` is the device the reading came through.
-std::string FormatInfluxLine(const Reading& reading, const std::string& port);
+std::string FormatReadingLineProtocol(const Reading& reading, const std::string& port);
 
 // `text` as a tag key, tag value or field key: commas, equals signs and spaces escaped with a
 // backslash. What no line can carry faithfully becomes '?': line breaks and other control
 // characters, and backslashes (InfluxDB keeps an escaped one doubled, and one at the end or
 // before an escaped character breaks the line). Only a device path can hold any of these.
-std::string InfluxKey(const std::string& text);
+std::string LineProtocolKey(const std::string& text);

@@ -1,4 +1,4 @@
-#include "outputs/InfluxLine.h"
+#include "readings/ReadingLineProtocol.h"
 
 #include "modbus/ModbusProtocol.h"
 #include "readings/FixedUnits.h"
@@ -15,7 +15,7 @@ constexpr unsigned char Delete = 0x7F;
 
 std::string Tag(const char* key, const std::string& value)
 {
-    return "," + InfluxKey(key) + "=" + InfluxKey(value);
+    return "," + LineProtocolKey(key) + "=" + LineProtocolKey(value);
 }
 
 // A string field's value: in double quotes, with those and backslashes escaped.
@@ -50,7 +50,7 @@ std::string ValueFields(const MeasurementValues& values)
     for (const QuantityRow& row : Quantities) {
         const FixedValue& value = fixed[static_cast<std::size_t>(row.quantity)];
         // A quantity counted in whole units is an integer field; the others are floats.
-        fields += InfluxKey(value.name) + "=" + value.number + (row.decimals == 0 ? "i," : ",");
+        fields += LineProtocolKey(value.name) + "=" + value.number + (row.decimals == 0 ? "i," : ",");
     }
     return fields + AlarmField + "=" + AlarmWord(values);
 }
@@ -63,7 +63,7 @@ std::string Nanoseconds(std::chrono::system_clock::time_point time)
 }
 } // namespace
 
-std::string InfluxKey(const std::string& text)
+std::string LineProtocolKey(const std::string& text)
 {
     std::string escaped;
     for (char c : text) {
@@ -75,7 +75,7 @@ std::string InfluxKey(const std::string& text)
     return escaped;
 }
 
-std::string FormatInfluxLine(const Reading& reading, const std::string& port)
+std::string FormatReadingLineProtocol(const Reading& reading, const std::string& port)
 {
     const std::string time = " " + Nanoseconds(reading.time) + "\n";
     if (reading.values)
