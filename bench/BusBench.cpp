@@ -4,11 +4,11 @@
 // eight modules every second, and a scan of all 247 addresses.
 // Usage: bench_bus [--rounds N] [--cpu-seconds S]   (defaults: 100 rounds, 60 s)
 #include "bench/Figures.h"
+#include "bench/ReaderBench.h"
 #include "cli/ArgumentNumber.h"
 #include "reader/BusTiming.h"
 #include "tests/support/ChildProcess.h"
 #include "platform/UniqueFd.h"
-#include "tests/support/TempDirectory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,9 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -32,7 +30,6 @@ constexpr std::size_t Modules = 8;
 constexpr double RoundTolerance = 0.05;
 constexpr double CpuTargetPercent = 0.5;
 constexpr double ScanTargetSeconds = 15;
-constexpr milliseconds StartWithin{10000};
 constexpr milliseconds StopWithin{5000};
 constexpr std::size_t TimeColumnWidth = 24;   // "2024-05-01T10:34:56.789Z"
 constexpr double TimeResolutionMs = 1;         // the rows' times are whole milliseconds
@@ -43,45 +40,6 @@ unsigned long Argument(int argc, char** argv, const char* name, unsigned long fa
         if (std::strcmp(argv[i], name) == 0)
             return ParseDecimalNumber(argv[i + 1], 1, 100000).value_or(fallback);
     return fallback;
-}
-
-// The simulated bus: one simulator process playing the modules at `addresses`.
-class SimulatedBus {
-public:
-    explicit SimulatedBus(const std::string& addresses)
-        : sim_({VEVOZI_SIM_BINARY, "--link", link_, "--pace", "--baud", std::to_string(Baud), "--address", addresses})
-    {
-        ready_ = sim_.WaitForOutput("Ctrl-C stops", StartWithin);
-    }
-    ~SimulatedBus()
-    {
-        sim_.Signal(SIGTERM);
-        (void)sim_.Finish(StopWithin);
-    }
-    bool Ready() const { return ready_; }
-    const std::string& Link() const { return link_; }
-
-private:
-    TempDirectory dir_;
-    const std::string link_ = dir_ / "COM1";
-    ChildProcess sim_;
-    bool ready_ = false;
-};
-
-double IsoSeconds(const std::string& t)
-{
-    std::tm tm{};
-    if (::strptime(t.c_str(), "%Y-%m-%dT%H:%M:%S", &tm) == nullptr)
-        return 0;
-    return static_cast<double>(::timegm(&tm)) + std::atoi(t.c_str() + 20) / 1000.0;
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // The median time from one round's first read to the next one's, in ms, from the reader's CSV
@@ -100,7 +58,7 @@ double MedianRoundMs(const std::string& csv, const std::string& firstAddress)
 }
 
 // Rounds of the modules at `read` read back to back (--interval 1) against the bus.
-double RoundMs(const SimulatedBus& bus, const std::string& read, unsigned long rounds)
+double RoundMs(const SimulatedBusProcess& bus, const std::string& read, unsigned long rounds)
 {
     const ProcessResult run = RunTool({VEVOZI_READ_BINARY, "--device", bus.Link(), "--address", read, "--csv",
                                        "--interval", "1", "--count", std::to_string(rounds)},
@@ -108,20 +66,6 @@ double RoundMs(const SimulatedBus& bus, const std::string& read, unsigned long r
     if (!run.exited)
         std::fprintf(stderr, "bench_bus: the reader did not end: %s\n", run.err.c_str());
     return MedianRoundMs(run.out, read.substr(0, read.find_first_of(",-")));
-}
-
-// CPU time of process `pid` so far, in seconds (utime and stime from /proc/PID/stat).
-double ProcessCpuSeconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    unsigned long long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i >= 14)
-            ticks += std::stoull(field);   // field 14 utime, 15 stime
-    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 } // namespace
 
@@ -137,7 +81,7 @@ int main(int argc, char** argv)
             .count();
     bool pass = true;
     {
-        SimulatedBus bus("1-8");
+        SimulatedBusProcess bus("1-8", Baud);
         if (!bus.Ready()) {
             std::fprintf(stderr, "bench_bus: the simulator did not start (does it take --address 1-8?)\n");
             return EXIT_FAILURE;
@@ -165,7 +109,7 @@ int main(int argc, char** argv)
         pass &= ReportBelow("reader CPU, 8 modules every second", 100 * cpu / elapsed, CpuTargetPercent, "%");
     }
     {
-        SimulatedBus bus("1,3,5-8");
+        SimulatedBusProcess bus("1,3,5-8", Baud);
         const auto start = steady_clock::now();
         const ProcessResult scan =
             RunTool({VEVOZI_READ_BINARY, "--scan", "--device", bus.Link(), "--address", "1-247"}, {}, seconds(60));

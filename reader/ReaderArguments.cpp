@@ -38,7 +38,7 @@ constexpr const char* ListPortsHelp = "list the serial devices present (ttyUSB, 
 
 // Options of which at most one may be given.
 constexpr std::array<const char*, 4> Jobs{"--help", "--version", "--list-ports", "--scan"};
-constexpr std::array<const char*, 2> Formats{"--csv", "--json"};
+constexpr std::array<const char*, 3> Formats{"--csv", "--json", "--influx"};
 
 // A name given with --name, applied once every option is in (--address may come after it).
 struct NamedAddress {
@@ -50,6 +50,9 @@ struct ReaderCommandLine {
     ReaderSettings settings;
     std::vector<NamedAddress> names;
     std::string configFile;
+#if VEVOZI_WITH_METRICS
+    std::string listen;   // --listen as given, checked once every option is in (ApplyListen)
+#endif
 };
 
 template <typename Names>
@@ -66,7 +69,7 @@ std::string Conflict(const std::vector<std::string>& args)
     if (CountGiven(args, Jobs) > 1)
         return "--help, --version, --list-ports and --scan exclude each other";
     if (CountGiven(args, Formats) > 1)
-        return "--csv and --json exclude each other";
+        return "--csv, --json and --influx exclude each other";
     return {};
 }
 
@@ -151,6 +154,23 @@ const Option Options[] = {
      "address (and name) after the time"},
     {"--json", false, [](Value, ReaderCommandLine& c) { return Set(OutputFormat::Json, c); }, "",
      "JSON Lines: one object per read, with the CSV's names as keys"},
+    {"--influx", false, [](Value, ReaderCommandLine& c) { return Set(OutputFormat::Influx, c); }, "",
+     "InfluxDB line protocol: one line per read, measurement\n"
+     "vevozi, tags address, name and port, the CSV's names as\n"
+     "fields, the time in ns; a failed read in measurement\n"
+     "vevozi_failure, its kind a tag, its words the field error"},
+#if VEVOZI_WITH_METRICS
+    {"--listen", true,
+     [](Value v, ReaderCommandLine& c) {
+         c.listen = v;
+         return !v.empty();
+     },
+     "ADDR:PORT",
+     "also serve the readings to Prometheus at /metrics on\n"
+     "ADDR:PORT; PORT alone is 127.0.0.1:PORT, this machine only\n"
+     "(0.0.0.0:PORT or [::]:PORT: every interface); reads until\n"
+     "stopped unless --count is given"},
+#endif
     {"--trace", false,
      [](Value, ReaderCommandLine& c) {
          c.settings.trace = true;
@@ -226,6 +246,36 @@ std::string ApplyNames(ReaderCommandLine& c)
     return {};
 }
 
+// --listen's address, with what is wrong with it.
+std::string ApplyListen([[maybe_unused]] ReaderCommandLine& c)
+{
+#if VEVOZI_WITH_METRICS
+    if (c.listen.empty())
+        return {};
+    const ParsedListenAddress parsed = ParseListenAddress(c.listen);
+    if (!parsed.error.empty())
+        return "--listen " + parsed.error;
+    c.settings.listen = parsed.address;
+#endif
+    return {};
+}
+
+// What --help says of the Prometheus endpoint where there is one.
+#if VEVOZI_WITH_METRICS
+constexpr const char* ServingUsage = "With --listen it serves the newest readings to Prometheus as well.\n";
+constexpr const char* ServingNote = "/metrics leaves out a module's values while its last read failed, keeping its\n"
+                                    "counters and the time of its last good read.\n";
+constexpr const char* ServingFailure =
+    "--max-failures was reached, stdout could not be written, or --listen could not\n"
+    "listen; 2 for a bad command line or configuration file";
+#else
+constexpr const char* ServingUsage = "";
+constexpr const char* ServingNote = "";
+constexpr const char* ServingFailure =
+    "--max-failures was reached, or stdout could not be written; 2 for a bad command line\n"
+    "or configuration file";
+#endif
+
 // The file's settings through the options they stand for, so that they are checked alike.
 std::string ApplyConfig(const ReaderConfig& config, ReaderCommandLine& c)
 {
@@ -288,7 +338,16 @@ unsigned ReaderSettings::Reads() const
 {
     if (count)
         return *count;
-    return intervalMs ? ReadUntilStopped : 1;
+    return intervalMs || Serves() ? ReadUntilStopped : 1;
+}
+
+bool ReaderSettings::Serves() const
+{
+#if VEVOZI_WITH_METRICS
+    return listen.has_value();
+#else
+    return false;
+#endif
 }
 
 std::chrono::milliseconds ReaderSettings::Interval() const
@@ -304,6 +363,8 @@ ParsedReaderArguments ParseReaderArguments(const std::vector<std::string>& args)
     if (parsed.error.empty())
         parsed.error = ApplyNames(c);
 #if VEVOZI_WITH_MQTT
+    if (parsed.error.empty())
+        parsed.error = ApplyListen(c);
     if (parsed.error.empty())
         parsed.error = CheckMqttSettings(c.settings.mqtt);
 #endif
@@ -329,26 +390,27 @@ std::string ReaderUsage()
            "prints them as the vevozi window shows them. With --interval it reads on a fixed\n"
            "period until stopped, riding out failed reads and unplugged adapters, and ends with\n"
            "a summary line on stderr. With --address it reads several modules on one bus, each\n"
-           "at its own address, one after the other in every slot, and counts each apart.\n"
+           "at its own address, one after the other in every slot, and counts each apart.\n" +
+           std::string(ServingUsage) +
            "\n"
            "Options:\n" +
            OptionHelp(Options) +
            "\n"
            "Times are ISO-8601 UTC with milliseconds. A failed read is a row too, with its\n"
-           "values empty (CSV) or absent (JSON) and the error in words; stderr says the same.\n"
-           "\n" +
+           "values empty (CSV) or absent (JSON) and the error in words; stderr says the same.\n" +
+           ServingNote + "\n" +
            ReaderConfigUsage() +
            "\n"
            "Exit status: 0 when every read succeeded, when stopped by a signal, or when stdout\n"
-           "was closed (| head); 1 when the port did not open, a read of a --count run failed,\n"
-           "--max-failures was reached, or stdout could not be written; 2 for a bad command line\n"
+           "was closed (| head); 1 when the port did not open, a read of a --count run failed,\n" +
+           ServingFailure +
 #if VEVOZI_WITH_MQTT
-           "or configuration file; 3 with --mqtt when nothing of the above went wrong but not\n"
-           "every reading reached the broker (never reached, the login refused, readings dropped\n"
-           "from a full queue or left over at the end, or the --mqtt-id in use by another\n"
-           "reader, which ends the run).\n";
+           "; 3 with --mqtt when nothing of the above went\n"
+           "wrong but not every reading reached the broker (never reached, the login refused,\n"
+           "readings dropped from a full queue or left over at the end, or the --mqtt-id in use\n"
+           "by another reader, which ends the run).\n";
 #else
-           "or configuration file.\n"
+           ".\n"
            "\n"
            "This build does not publish to MQTT (--mqtt): libmosquitto is not available for\n"
            "its system.\n";

@@ -4,6 +4,9 @@
 #if VEVOZI_WITH_MQTT
 #include "mqtt/MqttSettings.h"
 #endif
+#if VEVOZI_WITH_METRICS
+#include "outputs/ListenAddress.h"
+#endif
 #include "readings/BusModule.h"
 #include "transport/PortName.h"
 
@@ -19,7 +22,7 @@ constexpr unsigned NeverGiveUp = 0;
 // What the program does: read the module (the usual), or one of the other jobs.
 enum class ReaderMode { Read, ListPorts, Scan, Help, Version };
 // How readings go to stdout.
-enum class OutputFormat { Text, Csv, Json };
+enum class OutputFormat { Text, Csv, Json, Influx };
 
 struct ReaderSettings {
     ReaderMode mode = ReaderMode::Read;
@@ -37,13 +40,20 @@ struct ReaderSettings {
 #if VEVOZI_WITH_MQTT
     MqttSettings mqtt;                    // publishing to a broker as well (--mqtt ...)
 #endif
+#if VEVOZI_WITH_METRICS
+    std::optional<ListenAddress> listen;  // serving the readings to Prometheus as well (--listen)
+#endif
 
-    // How many slots to read: one unless repetition was asked for; ReadUntilStopped for no limit.
+    // How many slots to read: one unless repetition was asked for; ReadUntilStopped for no limit
+    // (--interval, or --listen: an endpoint serves for as long as it is left running).
     unsigned Reads() const;
     // The read period; the window's own 500 ms unless given.
     std::chrono::milliseconds Interval() const;
-    // A run of several reads (--interval or --count given), which ends with a summary line.
-    bool Repeats() const { return intervalMs.has_value() || count.has_value(); }
+    // A run of several reads (--interval, --count or --listen given), which ends with a summary
+    // line.
+    bool Repeats() const { return intervalMs.has_value() || count.has_value() || Serves(); }
+    // The readings served to Prometheus as well (--listen): a run until stopped.
+    bool Serves() const;
 };
 
 struct ParsedReaderArguments {

@@ -19,7 +19,7 @@ enum class Kind {
     Text,          // a string: the option's value
     Flag,          // true: the option; false: nothing
     NegatedFlag,   // false: the option; true: nothing
-    Format,        // "text", "csv" or "json": nothing, --csv or --json
+    Format,        // "text", "csv", "json" or "influx": nothing, --csv, --json or --influx
 };
 
 struct ConfigKey {
@@ -37,6 +37,9 @@ constexpr ConfigKey Keys[] = {
     {"", "interval", Kind::Number, "--interval"},
     {"output", "format", Kind::Format, ""},
     {"output", "trace", Kind::Flag, "--trace"},
+#if VEVOZI_WITH_METRICS
+    {"output", "listen", Kind::Text, "--listen"},
+#endif
 #if VEVOZI_WITH_MQTT
     {"mqtt", "url", Kind::Text, "--mqtt"},
     {"mqtt", "id", Kind::Text, "--mqtt-id"},
@@ -55,7 +58,15 @@ struct FormatName {
     const char* name;
     const char* option;
 };
-constexpr std::array<FormatName, 3> FormatNames{{{"text", ""}, {"csv", "--csv"}, {"json", "--json"}}};
+constexpr std::array<FormatName, 4> FormatNames{
+    {{"text", ""}, {"csv", "--csv"}, {"json", "--json"}, {"influx", "--influx"}}};
+
+// What --help says of [output]'s listen where the reader has a Prometheus endpoint.
+#if VEVOZI_WITH_METRICS
+constexpr const char* ListenUsage = "Under [output], listen = \"127.0.0.1:9100\" serves /metrics (--listen).\n";
+#else
+constexpr const char* ListenUsage = "";
+#endif
 
 // Reads one file and says where in it something is wrong.
 class ConfigReader {
@@ -172,7 +183,7 @@ bool ConfigReader::ReadSetting(const ConfigKey& key, const toml::node& node, con
     const auto known = std::find_if(FormatNames.begin(), FormatNames.end(),
                                     [&](const FormatName& f) { return format == f.name; });
     if (!node.is_string() || known == FormatNames.end())
-        return Fail(node.source(), dotted + " must be \"text\", \"csv\" or \"json\"");
+        return Fail(node.source(), dotted + " must be \"text\", \"csv\", \"json\" or \"influx\"");
     if (*known->option != '\0')
         config_.options.push_back({known->option, "", place, dotted});
     return true;
@@ -241,7 +252,7 @@ std::string ReaderConfigUsage()
 {
     return "The configuration file (--config) is TOML, each setting named as its option:\n"
            "device = \"/dev/ttyUSB0\" (or port = 1), baud = 9600, interval = 1000; under\n"
-           "[output]: format = \"text\", \"csv\" or \"json\", trace = true; "
+           "[output]: format = \"text\", \"csv\", \"json\" or \"influx\", trace = true; "
 #if VEVOZI_WITH_MQTT
            "under [mqtt]: url,\n"
            "id, prefix, user, password_file, cafile, cert, key, queue, discovery = false;\n"
@@ -251,5 +262,6 @@ std::string ReaderConfigUsage()
 #endif
            "one [[module]] a module: address = 1 to 247, and if wanted name = \"kitchen\"\n"
            "and area = \"Kitchen\" (Home Assistant's suggested area). A mistake in it is told\n"
-           "with the file, the line and the setting.\n";
+           "with the file, the line and the setting.\n" +
+           std::string(ListenUsage);
 }

@@ -8,8 +8,9 @@
 //   baud = 9600                  # --baud
 //   interval = 1000              # --interval, ms
 //   [output]
-//   format = "csv"               # text (the default), csv or json
+//   format = "csv"               # text (the default), csv, json or influx
 //   trace = false                # --trace
+//   listen = "127.0.0.1:9100"    # --listen
 //   [mqtt]
 //   url = "mqtt://broker.local"  # --mqtt; id, prefix, user, password_file, cafile, cert, key,
 //   discovery = true             #   queue as the --mqtt-... options; discovery = false:

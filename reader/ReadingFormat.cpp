@@ -2,6 +2,7 @@
 
 #include "readings/ReadingCsv.h"
 #include "readings/ReadingJson.h"
+#include "readings/ReadingLineProtocol.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,13 +67,16 @@ std::string OutputPreamble(OutputFormat format, ModuleColumns columns)
     return format == OutputFormat::Csv ? ReadingCsvHeader(columns) : std::string();
 }
 
-std::string OutputRow(OutputFormat format, const Reading& reading, bool firstPrinted, ModuleColumns columns)
+std::string OutputRow(OutputFormat format, const Reading& reading, bool firstPrinted, ModuleColumns columns,
+                      const std::string& port)
 {
     switch (format) {
     case OutputFormat::Csv:
         return FormatReadingCsv(reading, columns);
     case OutputFormat::Json:
         return FormatReadingJson(reading) + '\n';
+    case OutputFormat::Influx:
+        return FormatReadingLineProtocol(reading, port);
     case OutputFormat::Text:
         break;
     }

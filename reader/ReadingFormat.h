@@ -1,7 +1,7 @@
 #pragma once
 // One reading as the reader prints it on stdout: as aligned text, each readout as the window
 // shows it (core/Readouts), or as a row of the machine formats (readings/: fixed units, CSV,
-// JSON Lines). Pure functions.
+// JSON Lines, InfluxDB line protocol). Pure functions.
 #include "core/Readouts.h"
 #include "reader/ReaderArguments.h"
 #include "readings/Reading.h"
@@ -33,7 +33,7 @@ ModuleColumns ModuleColumnsFor(const std::vector<BusModule>& modules);
 std::string OutputPreamble(OutputFormat format, ModuleColumns columns = ModuleColumns::None);
 // One reading as its format writes it, newline included. Text: the seven lines, after the
 // module's name on a bus ("kitchen (address 3)"), after a blank line unless it is the first
-// reading printed; nothing for a failed read (stderr tells of it). CSV and JSON: one row, also
-// for a failed read.
+// reading printed; nothing for a failed read (stderr tells of it). CSV, JSON and line protocol:
+// one row, also for a failed read; the line protocol tags it with `port`, the device read.
 std::string OutputRow(OutputFormat format, const Reading& reading, bool firstPrinted,
-                      ModuleColumns columns = ModuleColumns::None);
+                      ModuleColumns columns = ModuleColumns::None, const std::string& port = {});

@@ -11,7 +11,7 @@ SinkResult StdoutSink::Begin()
 
 SinkResult StdoutSink::Take(const Reading& reading)
 {
-    const std::string row = OutputRow(format_, reading, !printed_, columns_);
+    const std::string row = OutputRow(format_, reading, !printed_, columns_, port_);
     if (row.empty())
         return {};
     printed_ = true;

@@ -9,9 +9,11 @@
 
 class StdoutSink final : public ReadingSink {
 public:
-    // `out` must outlive the sink; `columns` name the modules of a bus in CSV rows.
-    StdoutSink(OutputFormat format, OutputStream& out, ModuleColumns columns = ModuleColumns::None)
-        : format_(format), columns_(columns), out_(out)
+    // `out` must outlive the sink; `columns` name the modules of a bus in CSV rows; `port`, the
+    // device read, tags the line protocol's lines.
+    StdoutSink(OutputFormat format, OutputStream& out, ModuleColumns columns = ModuleColumns::None,
+               std::string port = {})
+        : format_(format), columns_(columns), port_(std::move(port)), out_(out)
     {
     }
 
@@ -21,6 +23,7 @@ public:
 private:
     OutputFormat format_;
     ModuleColumns columns_;
+    std::string port_;
     OutputStream& out_;
     bool printed_ = false;
 };

@@ -57,9 +57,9 @@ fuzzer=""
 grep -E '^Done' "$work/fuzz.log"
 
 echo "== every test whose code runs threads (label \"threads\") under ThreadSanitizer"
-configure_build build-tsan "platform_tests transport_tests modbus_tests core_logic_tests core_flow_tests mqtt_tests outputs_tests tools_tests" \
+configure_build build-tsan "platform_tests transport_tests modbus_tests core_logic_tests core_flow_tests mqtt_tests outputs_tests tools_tests reader_monitoring_tests" \
   -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_TSAN=ON -DVEVOZI_WERROR=ON
-TSAN_OPTIONS=halt_on_error=1 run_tests build-tsan -L threads
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan-suppressions.txt" run_tests build-tsan -L threads
 
 echo "== every test: the build"
 configure_build build "" -DCMAKE_BUILD_TYPE=Release -DVEVOZI_WERROR=ON

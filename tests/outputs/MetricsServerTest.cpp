@@ -2,7 +2,7 @@
 // and that no client, however slow, large or absent, holds up a scrape, a Publish or a Stop.
 #include "outputs/MetricsServer.h"
 
-#include "tests/outputs/RawConnection.h"
+#include "tests/support/RawConnection.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

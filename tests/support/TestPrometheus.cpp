@@ -61,14 +61,33 @@ std::optional<std::string> TestPrometheus::Value(const std::string& promql) cons
     return value[1].get<std::string>();
 }
 
-bool TestPrometheus::WaitForValue(const std::string& promql, const std::string& expected,
-                                  std::chrono::milliseconds within) const
+std::optional<std::size_t> TestPrometheus::SeriesCount(const std::string& promql) const
+{
+    const nlohmann::json answer = nlohmann::json::parse(Query(promql), nullptr, false);
+    if (answer.is_discarded() || answer.value("status", "") != "success" || !answer["data"]["result"].is_array())
+        return std::nullopt;
+    return answer["data"]["result"].size();
+}
+
+template <typename Condition>
+bool TestPrometheus::WaitForQuery(Condition holds, std::chrono::milliseconds within) const
 {
     auto nextLook = std::chrono::steady_clock::now();
     return WaitUntil([&] {
         if (std::chrono::steady_clock::now() < nextLook)
             return false;
         nextLook += LookEvery;
-        return Value(promql) == expected;
+        return holds();
     }, within);
+}
+
+bool TestPrometheus::WaitForValue(const std::string& promql, const std::string& expected,
+                                  std::chrono::milliseconds within) const
+{
+    return WaitForQuery([&] { return Value(promql) == expected; }, within);
+}
+
+bool TestPrometheus::WaitForSeries(const std::string& promql, std::size_t count, std::chrono::milliseconds within) const
+{
+    return WaitForQuery([&] { return SeriesCount(promql) == count; }, within);
 }

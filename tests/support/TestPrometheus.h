@@ -42,9 +42,17 @@ public:
     std::optional<std::string> Value(const std::string& promql) const;
     // Waits until Value(promql) is `expected`; false when the time ran out first.
     bool WaitForValue(const std::string& promql, const std::string& expected, std::chrono::milliseconds within) const;
+    // How many series the query returns now (none: a series gone stale, or a filter such as
+    // "> 0" that no series passes); nothing when the query failed.
+    std::optional<std::size_t> SeriesCount(const std::string& promql) const;
+    // Waits until SeriesCount(promql) is `count`; false when the time ran out first.
+    bool WaitForSeries(const std::string& promql, std::size_t count, std::chrono::milliseconds within) const;
 
 private:
     bool WriteConfig() const;
+    // Waits until `holds` does, looking a few times a scrape interval (a look is a query).
+    template <typename Condition>
+    bool WaitForQuery(Condition holds, std::chrono::milliseconds within) const;
 
     std::string target_;
     TempDirectory directory_;

@@ -205,6 +205,27 @@ TEST_F(ConfigFile, HoldsTheBrokersSettings)
     EXPECT_FALSE(s.mqtt.discovery);
 }
 
+TEST_F(ConfigFile, HoldsTheLineProtocolAndThePrometheusEndpoint)
+{
+    Write("[output]\nformat = \"influx\"\nlisten = \"0.0.0.0:9200\"\n");
+    const ParsedReaderArguments parsed = ParseReaderArguments({"--config", path});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.settings.format, OutputFormat::Influx);
+    ASSERT_TRUE(parsed.settings.listen.has_value());
+    EXPECT_EQ(FormatListenAddress(*parsed.settings.listen), "0.0.0.0:9200");
+    EXPECT_EQ(parsed.settings.Reads(), ReadUntilStopped) << "an endpoint serves until stopped";
+
+    const ParsedReaderArguments over = ParseReaderArguments({"--config", path, "--listen", "9300", "--csv"});
+    ASSERT_EQ(over.error, "");
+    EXPECT_EQ(over.settings.format, OutputFormat::Csv);
+    ASSERT_TRUE(over.settings.listen.has_value());
+    EXPECT_EQ(FormatListenAddress(*over.settings.listen), "127.0.0.1:9300");
+
+    Write("[output]\nlisten = \"9100x\"\n");
+    EXPECT_EQ(ParseReaderArguments({"--config", path}).error,
+              "--listen '9100x': the port is no number from 1 to 65535");
+}
+
 TEST_F(ConfigFile, CommandLineTakesThePlaceOfTheFile)
 {
     Write(SiteFile);
@@ -247,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileErrorCase{"UnknownSetting", "baud = 9600\n\ncolour = 1\n", ":3: colour is no setting"},
         FileErrorCase{"UnknownInATable", "[mqtt]\nurl = \"mqtt://b\"\nhost = \"b\"\n", ":3: mqtt.host is no setting"},
         FileErrorCase{"OutputFormat", "[output]\nformat = \"xml\"\n",
-                      ":2: output.format must be \"text\", \"csv\" or \"json\""},
+                      ":2: output.format must be \"text\", \"csv\", \"json\" or \"influx\""},
+        FileErrorCase{"ListenAsNumber", "[output]\nlisten = 9100\n", ":2: output.listen must be text in quotes"},
         FileErrorCase{"TraceAsText", "[output]\ntrace = \"yes\"\n", ":2: output.trace must be true or false"},
         FileErrorCase{"QueueOutOfRange", "[mqtt]\nurl = \"mqtt://b\"\nqueue = 0\n", ":3: '0' is no value for mqtt.queue"},
         FileErrorCase{"UrlAsNumber", "[mqtt]\nurl = 5\n", ":2: mqtt.url must be text in quotes"},

@@ -6,6 +6,7 @@
 #include "transport/ComPortName.h"
 
 #include <cctype>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ inline bool IsIsoUtcTime(const std::string& t)
             return false;
     }
     return true;
+}
+
+// "2024-05-01T10:34:56.789Z" as milliseconds since the epoch.
+inline long long IsoMilliseconds(const std::string& t)
+{
+    std::tm tm{};
+    tm.tm_year = std::stoi(t.substr(0, 4)) - 1900;
+    tm.tm_mon = std::stoi(t.substr(5, 2)) - 1;
+    tm.tm_mday = std::stoi(t.substr(8, 2));
+    tm.tm_hour = std::stoi(t.substr(11, 2));
+    tm.tm_min = std::stoi(t.substr(14, 2));
+    tm.tm_sec = std::stoi(t.substr(17, 2));
+    return static_cast<long long>(::timegm(&tm)) * 1000 + std::stoi(t.substr(20, 3));
 }
 
 inline const CsvRecord CsvHeader{"time", "voltage_v", "current_a", "power_w", "energy_wh",

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -39,19 +38,6 @@ std::size_t Count(const std::string& text, const std::string& what)
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
         ++n;
     return n;
-}
-
-// "2024-05-01T10:34:56.789Z" as milliseconds since the epoch.
-long long IsoMilliseconds(const std::string& t)
-{
-    std::tm tm{};
-    tm.tm_year = std::stoi(t.substr(0, 4)) - 1900;
-    tm.tm_mon = std::stoi(t.substr(5, 2)) - 1;
-    tm.tm_mday = std::stoi(t.substr(8, 2));
-    tm.tm_hour = std::stoi(t.substr(11, 2));
-    tm.tm_min = std::stoi(t.substr(14, 2));
-    tm.tm_sec = std::stoi(t.substr(17, 2));
-    return static_cast<long long>(::timegm(&tm)) * 1000 + std::stoi(t.substr(20, 3));
 }
 
 unsigned long SkippedSlotsIn(const std::string& summary)

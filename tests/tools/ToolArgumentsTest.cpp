@@ -36,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RepeatCase{{}, 1, milliseconds(500)},
                       RepeatCase{{"--interval", "200"}, ReadUntilStopped, milliseconds(200)},
                       RepeatCase{{"--count", "3"}, 3, milliseconds(500)},
-                      RepeatCase{{"--count", "3", "--interval", "200"}, 3, milliseconds(200)}));
+                      RepeatCase{{"--count", "3", "--interval", "200"}, 3, milliseconds(200)},
+                      // An endpoint serves for as long as it is left running.
+                      RepeatCase{{"--listen", "9100"}, ReadUntilStopped, milliseconds(500)},
+                      RepeatCase{{"--listen", "9100", "--count", "3"}, 3, milliseconds(500)}));
 
 struct NumberCase {
     const char* text;
@@ -82,6 +85,32 @@ TEST(ReaderArguments, TakesFormatTraceAndFailureLimit)
     EXPECT_TRUE(parsed.settings.trace);
     EXPECT_EQ(parsed.settings.maxFailures, 5u);
     EXPECT_EQ(ParseReaderArguments({}).settings.maxFailures, NeverGiveUp);
+}
+
+struct ListenCase {
+    const char* text;
+    const char* host;
+    uint16_t port;
+};
+
+// Serving beyond this machine is the user's explicit choice.
+TEST(ReaderArguments, ListensOnThisMachineUnlessAnAddressIsGiven)
+{
+    const ListenCase cases[] = {
+        {"9100", "127.0.0.1", 9100},
+        {"0.0.0.0:9100", "0.0.0.0", 9100},
+        {"[::]:9101", "::", 9101},
+        {"meter.local:80", "meter.local", 80},
+    };
+    for (const ListenCase& c : cases) {
+        const ParsedReaderArguments parsed = ParseReaderArguments({"--listen", c.text, "--influx"});
+        ASSERT_EQ(parsed.error, "") << c.text;
+        ASSERT_TRUE(parsed.settings.listen.has_value()) << c.text;
+        EXPECT_EQ(parsed.settings.listen->host, c.host) << c.text;
+        EXPECT_EQ(parsed.settings.listen->port, c.port) << c.text;
+        EXPECT_EQ(parsed.settings.format, OutputFormat::Influx);
+    }
+    EXPECT_FALSE(ParseReaderArguments({}).settings.listen.has_value());
 }
 
 TEST(ReaderArguments, TakesPortDeviceBaudAndCsv)
@@ -130,7 +159,19 @@ INSTANTIATE_TEST_SUITE_P(
     Reader, ReaderCommandLineError,
     ::testing::Values(ReaderErrorCase{{"--count", "3", "--count", "4"}, "--count given twice"},
                       ReaderErrorCase{{"--csv", "--csv"}, "--csv given twice"},
-                      ReaderErrorCase{{"--csv", "--json"}, "--csv and --json exclude each other"},
+                      ReaderErrorCase{{"--csv", "--json"}, "--csv, --json and --influx exclude each other"},
+                      ReaderErrorCase{{"--influx", "--csv"}, "--csv, --json and --influx exclude each other"},
+                      ReaderErrorCase{{"--json", "--influx"}, "--csv, --json and --influx exclude each other"},
+                      ReaderErrorCase{{"--listen", "9100", "--listen", "9101"}, "--listen given twice"},
+                      ReaderErrorCase{{"--listen", ""}, "'' is no value for --listen"},
+                      ReaderErrorCase{{"--listen", "0"}, "--listen '0': the port is no number from 1 to 65535"},
+                      ReaderErrorCase{{"--listen", "0.0.0.0"},
+                                      "--listen '0.0.0.0': the port is no number from 1 to 65535"},
+                      ReaderErrorCase{{"--listen", ":9100"},
+                                      "--listen ':9100': name the address: 0.0.0.0:PORT for every interface, "
+                                      "127.0.0.1:PORT or PORT for this machine only"},
+                      ReaderErrorCase{{"--listen", "::1:9100"},
+                                      "--listen '::1:9100': an IPv6 address goes in brackets, e.g. [::1]:9100"},
                       ReaderErrorCase{{"--help", "--version"}, "--help, --version, --list-ports and --scan exclude each other"},
                       ReaderErrorCase{{"--list-ports", "--scan"}, "--help, --version, --list-ports and --scan exclude each other"},
                       ReaderErrorCase{{"--device", "--csv"}, "--device needs a value"},
@@ -177,6 +218,7 @@ TEST(ReaderUsage, IsMadeForHelp2manFromTheOptionsTheParserTakes)
         EXPECT_TRUE(text == std::string::npos || text <= 20) << "the text starts in its column: " << line;
     }
     for (const char* option : {"\n  --address LIST ", "\n  --name ADDRESS=NAME\n", "\n  --config FILE ",
+                               "\n  --influx ", "\n  --listen ADDR:PORT ",
                                "\n  --mqtt-password-file FILE\n", "\n  --help "})
         EXPECT_NE(ReaderUsage().find(option), std::string::npos) << option;
 }

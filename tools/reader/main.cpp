@@ -10,6 +10,9 @@
 #include "reader/BusScan.h"
 #include "reader/BusTiming.h"
 #include "reader/MeterLine.h"
+#if VEVOZI_WITH_METRICS
+#include "reader/MetricsSink.h"
+#endif
 #if VEVOZI_WITH_MQTT
 #include "reader/MqttSink.h"
 #endif
@@ -202,15 +205,27 @@ int ReadMeasurements(const ReaderSettings& settings, StopSignals& stopSignals)
     }
 
     OutputStream out(STDOUT_FILENO, "standard output", stopFd);
-    StdoutSink stdoutSink(settings.format, out, ModuleColumnsFor(settings.modules));
+    const std::string& device = line.Port().devicePath;
+    StdoutSink stdoutSink(settings.format, out, ModuleColumnsFor(settings.modules), device);
+#if VEVOZI_WITH_METRICS
+    std::optional<MetricsSink> metricsSink;
+    if (settings.listen)
+        metricsSink.emplace(MetricsServerSettings{*settings.listen, {}}, settings.modules, device);
+#endif
     const auto wait = [&](ReadingRun::Clock::time_point until) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - ReadingRun::Clock::now());
         return stopSignals.WaitFor(std::max(left, std::chrono::milliseconds(0)));
     };
     std::vector<ReadingSink*> sinks;
+    // First those that may refuse to begin (the MQTT id in use, the port to listen on taken),
+    // before any header is out.
 #if VEVOZI_WITH_MQTT
     if (mqttSink)
-        sinks.push_back(&*mqttSink);   // first: it may refuse to begin, before any header is out
+        sinks.push_back(&*mqttSink);
+#endif
+#if VEVOZI_WITH_METRICS
+    if (metricsSink)
+        sinks.push_back(&*metricsSink);
 #endif
     sinks.push_back(&stdoutSink);
     ReadingRun run(line, settings.modules, sinks, wait, ToStderr);

@@ -1,4 +1,4 @@
-#include "tests/outputs/RawConnection.h"
+#include "tests/support/RawConnection.h"
 
 #include <algorithm>
 #include <cerrno>
