@@ -362,9 +362,9 @@ ParsedReaderArguments ParseReaderArguments(const std::vector<std::string>& args)
     parsed.error = Parse(args, c);
     if (parsed.error.empty())
         parsed.error = ApplyNames(c);
-#if VEVOZI_WITH_MQTT
     if (parsed.error.empty())
         parsed.error = ApplyListen(c);
+#if VEVOZI_WITH_MQTT
     if (parsed.error.empty())
         parsed.error = CheckMqttSettings(c.settings.mqtt);
 #endif

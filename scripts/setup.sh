@@ -13,7 +13,7 @@ packages=(
   libtomlplusplus-dev
   libcpp-httplib-dev nlohmann-json3-dev
   prometheus influxdb
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   fonts-liberation fonts-wqy-microhei
   xvfb xauth
   g++-mingw-w64-x86-64-posix wine wine64 zip

@@ -7,6 +7,7 @@
 # builds and checks the Debian package (its CTest summary is the last line). Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+started=$(date +%s)
 bash scripts/setup.sh
 
 jobs=$(nproc)
@@ -15,7 +16,11 @@ jobs=$(nproc)
 test_jobs=$((jobs * 3))
 export QT_QPA_PLATFORM=offscreen
 fuzz_seconds=${VEVOZI_FUZZ_SECONDS:-60}
-started=$(date +%s)
+
+# A heading with the time so far.
+phase() {
+  echo "== $* (at $(( $(date +%s) - started )) s)"
+}
 
 configure_build() {
   local dir=$1; shift
@@ -31,13 +36,17 @@ run_tests() {
   ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure "$@"
 }
 
-echo "== every test under AddressSanitizer and UndefinedBehaviorSanitizer, the reply path fuzzed beside them"
+phase "every test under AddressSanitizer and UndefinedBehaviorSanitizer, the reply path fuzzed beside them"
+# Line tables are all a sanitizer's report needs, and lld links the large test programs quickly.
 configure_build build-asan "" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_SANITIZE=ON \
-  -DVEVOZI_FUZZ=ON -DVEVOZI_WERROR=ON
+  -DVEVOZI_FUZZ=ON -DVEVOZI_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG="-O0 -gline-tables-only" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 work=$(mktemp -d)
 fuzzer=""
+normal=""
 cleanup() {
   if [ -n "$fuzzer" ]; then kill "$fuzzer" 2>/dev/null || true; fi
+  if [ -n "$normal" ]; then kill "$normal" 2>/dev/null || true; fi
   # A run cut short leaves the Wine session up: its server ends this prefix's processes alone.
   if [ -d build-win/wineprefix ]; then tests/wine/wine-session.sh stop "$PWD/build-win/wineprefix" >/dev/null 2>&1 || true; fi
   rm -rf "$work"
@@ -56,21 +65,28 @@ fi
 fuzzer=""
 grep -E '^Done' "$work/fuzz.log"
 
-echo "== every test whose code runs threads (label \"threads\") under ThreadSanitizer"
+phase "every test whose code runs threads (label \"threads\") under ThreadSanitizer"
 configure_build build-tsan "platform_tests transport_tests modbus_tests core_logic_tests core_flow_tests mqtt_tests outputs_tests tools_tests reader_monitoring_tests" \
-  -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_TSAN=ON -DVEVOZI_WERROR=ON
+  -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_TSAN=ON -DVEVOZI_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1"
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan-suppressions.txt" run_tests build-tsan -L threads
 
-echo "== every test: the build"
+phase "every test: the build"
 configure_build build "" -DCMAKE_BUILD_TYPE=Release -DVEVOZI_WERROR=ON
 
-echo "== Windows: the Qt-free layers and vevozi-read.exe cross-built with mingw-w64, their tests under Wine"
+phase "Windows: the Qt-free layers and vevozi-read.exe cross-built with mingw-w64, their tests under Wine"
 # The tests' Linux side (the far end of a COM port, the simulator, the reader's end-to-end tests).
 cmake --build build -j "$jobs" --target wine_linux_side
-configure_build build-win "" --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DVEVOZI_WERROR=ON \
+configure_build build-win "" --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Debug -DVEVOZI_WERROR=ON \
   -DVEVOZI_LINUX_BUILD="$PWD/build"
+# The normal tree's tests run beside Wine's; their report comes last.
+run_tests build >"$work/tests.log" 2>&1 &
+normal=$!
 run_tests build-win
+normal_status=0
+wait "$normal" || normal_status=$?
+normal=""
 
-echo "== every test"
-run_tests build
+phase "every test"
+cat "$work/tests.log"
 echo "== the test command took $(( $(date +%s) - started )) s"
+exit "$normal_status"
