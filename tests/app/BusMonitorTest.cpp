@@ -207,7 +207,11 @@ TEST_F(PacedLine, AReplysResponseTimeRunsFromTheRequestsWriteToItsLastByte)
     const double wireMs = std::chrono::duration<double, std::milli>(
         LineTime(ReadMeasurement.size() + modbus::ReadReplyLength(modbus::MeasurementRegisterCount), SlowBaud)).count();
     const double responseMs = monitor.CellText(1, BusMonitorWindow::ResponseColumn).toDouble();
-    EXPECT_GE(responseMs, wireMs) << "to the reply's last byte, not its first";
+    // The request's end is taken as its write returns, which on a loaded machine may be a little
+    // after the module took it: a margin far below the reply's 208 ms on the line, which a time
+    // to its first byte would fall short by.
+    constexpr double WriteStampMs = 20;
+    EXPECT_GE(responseMs, wireMs - WriteStampMs) << "to the reply's last byte, not its first";
     EXPECT_LT(responseMs, wireMs + 200) << "the line's time and the wake-ups around it";
 }
 
