@@ -62,6 +62,7 @@
 #include <string>
 
 #ifndef _WIN32
+#include "platform/UniqueFd.h"
 #include "transport/LineIdentity.h"
 
 #include <termios.h>
@@ -185,9 +186,11 @@ private:
     std::optional<termios> foundSettings_;
     std::optional<int> foundModemLines_;
     std::optional<termios> ourSettings_;
-    // What the last good open reached, and whether that line hung up since: a reopen's measure.
+    // What the last good open reached, and for a pseudo-terminal its device node, held while the
+    // port is closed: the system takes the node away when the terminal ends, whether or not
+    // the port saw it hang up, and may give its number to another program. A reopen's measure.
     std::optional<LineReached> line_;
-    bool lineHungUp_ = false;
+    UniqueFd lineNode_;
 #endif
 
     mutable std::mutex errorMutex_;

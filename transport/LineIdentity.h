@@ -13,6 +13,7 @@
 //    adapter unplugged and plugged back in is taken up again;
 //  - any other name (a link of the user's own, a /dev/pts path) must reach the very device it
 //    reached first; a pseudo-terminal that hung up never comes back, whatever takes its number.
+#include "platform/UniqueFd.h"
 #include "transport/SimulatorClaim.h"
 
 #include <string>
@@ -32,6 +33,12 @@ bool IsPseudoTerminal(const struct stat& device);
 
 // What `path` leads to now; false with errno set when it leads to nothing.
 bool Reach(const std::string& path, LineReached& reached);
+
+// The device node of a pseudo-terminal the port reached at `target`, held without opening the
+// terminal; and whether the system has taken that node away since (the terminal ended, its
+// number free for anyone), seen whether or not the port was open at the time (and assumed when no node is held).
+UniqueFd HoldNode(const std::string& target);
+bool NodeRemoved(const UniqueFd& node);
 
 // Why the port must leave what `now` reached alone (empty when it may open it). `first` is the
 // line this port opened under the same name before and `firstHungUp` whether that line hung

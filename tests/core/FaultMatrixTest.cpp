@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <unistd.h>
@@ -23,14 +25,28 @@ using namespace std::chrono;
 using Messages = std::vector<std::string>;
 
 namespace {
-// Descriptors of this process open on `device`.
+// Whether descriptor `fd` of this process only marks a place (O_PATH) and cannot reach the line.
+bool OnlyMarksAPlace(const std::string& fd)
+{
+    std::ifstream info("/proc/self/fdinfo/" + fd);
+    std::string key;
+    unsigned long flags = 0;
+    while (info >> key)
+        if (key == "flags:" && info >> std::oct >> flags)
+            return (flags & O_PATH) != 0;
+    return false;
+}
+
+// Descriptors of this process open on `device`. The port may keep the device node of a
+// pseudo-terminal by O_PATH, to know later whether the terminal ended: that opens nothing.
 int DescriptorsOn(const std::string& device)
 {
     int n = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         char target[PATH_MAX] = {};
         const ssize_t len = ::readlink(entry.path().c_str(), target, sizeof target - 1);
-        if (len > 0 && device == std::string(target, static_cast<std::size_t>(len)))
+        if (len > 0 && device == std::string(target, static_cast<std::size_t>(len)) &&
+            !OnlyMarksAPlace(entry.path().filename()))
             ++n;
     }
     return n;

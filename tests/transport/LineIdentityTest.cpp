@@ -86,8 +86,13 @@ TEST_F(PortBehindALink, OfASimulatorLeadsOnlyWhileItsClaimIsHeld)
     EXPECT_EQ(other.Touched(), "");
 }
 
-TEST(PortOnAPseudoTerminal, ThatHungUpIsNotReopenedOnTheTerminalGivenItsNumber)
+// Seen by a read, or not seen at all: the port was closed (between the tries of a failing
+// read) when the far end went and another program's terminal took its number.
+class PortOnAPseudoTerminal : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PortOnAPseudoTerminal, ThatHungUpIsNotReopenedOnTheTerminalGivenItsNumber)
 {
+    const bool seenByARead = GetParam();
     auto gone = std::make_unique<PtyPair>();
     ASSERT_TRUE(gone->Valid());
     const std::string path = gone->SlavePath();
@@ -95,12 +100,16 @@ TEST(PortOnAPseudoTerminal, ThatHungUpIsNotReopenedOnTheTerminalGivenItsNumber)
     port.SetDevicePath(path);
     port.SetBaudRate(9600);
     ASSERT_TRUE(port.Open()) << port.LastError();
+    if (!seenByARead)
+        port.Close();
     gone->CloseMaster();
-    uint8_t byte = 0;
-    unsigned got = 0;
-    ASSERT_FALSE(port.Read(1, &byte, got));
-    ASSERT_EQ(port.LastFailure().kind, PortErrorKind::HungUp);
-    port.Close();
+    if (seenByARead) {
+        uint8_t byte = 0;
+        unsigned got = 0;
+        ASSERT_FALSE(port.Read(1, &byte, got));
+        ASSERT_EQ(port.LastFailure().kind, PortErrorKind::HungUp);
+        port.Close();
+    }
     gone.reset();   // the number is free
 
     const OthersTerminal other(PtyPairAt(path, milliseconds(20000)));
@@ -111,6 +120,11 @@ TEST(PortOnAPseudoTerminal, ThatHungUpIsNotReopenedOnTheTerminalGivenItsNumber)
               path + " leads to " + path + ", a new terminal: the one opened there before hung up; it is left alone");
     EXPECT_EQ(other.Touched(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(HangUp, PortOnAPseudoTerminal, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? "SeenByARead" : "WhileThePortWasClosed";
+                         });
 
 struct NameCase {
     const char* name;

@@ -144,7 +144,7 @@ bool CSerial::OpenLocked(bool reopen)
         return false;
     }
     const bool sameName = reopen && line_ && line_->path == devicePath_;
-    const std::string refusal = RefusalToOpen(reached, sameName ? &*line_ : nullptr, lineHungUp_);
+    const std::string refusal = RefusalToOpen(reached, sameName ? &*line_ : nullptr, NodeRemoved(lineNode_));
     if (!refusal.empty()) {
         SetFailure(PortError{PortErrorKind::LineGone, ENODEV, refusal});
         return false;
@@ -163,7 +163,7 @@ bool CSerial::OpenLocked(bool reopen)
     // Bytes that reached the device before we owned it belong to nobody's request.
     ::tcflush(fd, TCIOFLUSH);
     line_ = reached;
-    lineHungUp_ = false;
+    lineNode_ = reached.pseudoTerminal ? HoldNode(reached.target) : UniqueFd();
     return true;
 }
 
@@ -240,10 +240,8 @@ void CSerial::Close()
 // pseudo-terminal that hung up is gone for good), and settings someone else made since are theirs.
 void CSerial::GiveLineBack(int fd)
 {
-    if (HasHungUp(fd)) {
-        lineHungUp_ = true;
+    if (HasHungUp(fd))
         return;
-    }
     termios now{};
     if (ourSettings_ && (::tcgetattr(fd, &now) != 0 || !SameSettings(now, *ourSettings_)))
         return;

@@ -2,6 +2,7 @@
 
 #include "transport/DeviceName.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -52,6 +53,18 @@ bool Reach(const std::string& path, LineReached& reached)
     const bool simulatorsKind = S_ISLNK(name.st_mode) && reached.pseudoTerminal;
     reached.claim = simulatorsKind ? ClaimOn(path) : ClaimState::None;
     return true;
+}
+
+UniqueFd HoldNode(const std::string& target)
+{
+    return UniqueFd(::open(target.c_str(), O_PATH | O_CLOEXEC));
+}
+
+bool NodeRemoved(const UniqueFd& node)
+{
+    struct stat held {};
+    // A node not held cannot vouch for the terminal.
+    return !node.Valid() || ::fstat(node.Get(), &held) != 0 || held.st_nlink == 0;
 }
 
 std::string RefusalToOpen(const LineReached& now, const LineReached* first, bool firstHungUp)
