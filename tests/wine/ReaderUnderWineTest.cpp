@@ -3,6 +3,7 @@
 // its link as dosdevices/com<n>): CSV and JSON rows, a silent module's time-out, a short and a
 // bad-CRC reply, the simulator killed mid-run, and Ctrl+C. A Linux program: CTest in the
 // Windows build runs it with VEVOZI_WINE, VEVOZI_READ_EXE and WINEPREFIX set.
+#include "platform/UniqueFd.h"
 #include "tests/readings/StrictCsv.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SimulatorFixture.h"
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -168,12 +170,16 @@ TEST_F(ReaderUnderWine, CtrlCEndsTheRunWithItsSummary)
 
 // The simulator, a process of its own, killed with kill -9 while the reader runs: the reads
 // after it fail (the line hung up, then the port does not open), each a row, and the run ends
-// by its count with exit status 1.
+// by its count with exit status 1. Wine reopens the link's terminal by its name: the test
+// holds that terminal to the end, so that its number is not given to another program's
+// terminal (another test's, running meanwhile) for the reader to write into.
 TEST(ReaderUnderWineKilledModule, ReadsAfterTheModuleIsKilledFailAndTheRunGoesOn)
 {
     const std::string link = ComLink(KilledCom);
     ChildProcess simulator({VEVOZI_SIM_BINARY, "--link", link});
     ASSERT_TRUE(simulator.WaitForOutput("linked as", RunWithin)) << simulator.OutputSoFar();
+    const UniqueFd heldTerminal(::open(link.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(heldTerminal.Valid()) << link;
     ChildProcess reader(Reader({"--device", KilledCom, "--csv", "--count", "6", "--interval", "300"}));
     ASSERT_TRUE(reader.WaitForOutputCount("\n", 2, RunWithin)) << reader.OutputSoFar();
     simulator.Signal(SIGKILL);
