@@ -126,6 +126,8 @@ private:
     // The settings' time-outs to the driver when they changed; with `firstByteWithin`, a read
     // that ends with its first byte or after that long instead. False with GetLastError set.
     bool ApplyTimeouts(std::optional<std::chrono::milliseconds> firstByteWithin = std::nullopt);
+    // The same for a transfer: a failure is the transfer's, with its error set.
+    bool ApplyTransferTimeouts(std::optional<std::chrono::milliseconds> firstByteWithin = std::nullopt);
     // One ReadFile of up to `count` bytes that the driver ends by its time-outs as applied, at
     // most `driverMs`; the bytes to the observer and the line's activity as they come. False on
     // a failure, with its error set.

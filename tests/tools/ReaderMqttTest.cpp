@@ -212,6 +212,19 @@ TEST_F(ReaderToBroker, TakesPrefixNoDiscoveryAndTheIdOfItsDevice)
         << "no discovery configs";
 }
 
+// One reading published as the user "meter", whose password the reader takes from a file
+// only its owner reads.
+ProcessResult ReadOnceAsMeter(const ModuleSimulator& sim, const TestBroker& broker, const std::string& password)
+{
+    TempDirectory dir;
+    const std::string passwordFile = dir / "password";
+    std::ofstream(passwordFile) << password << "\n";
+    EXPECT_EQ(::chmod(passwordFile.c_str(), 0600), 0);
+    return RunTool({Reader, "--device", sim.DevicePath(), "--json", "--mqtt", broker.Url(), "--mqtt-id", "bench1",
+                    "--mqtt-user", "meter", "--mqtt-password-file", passwordFile},
+                   {}, RunWithin);
+}
+
 TEST(ReaderToLockedBroker, LogsInWithThePasswordFromItsFile)
 {
     TestBroker broker(BrokerUser{"meter", "right horse"});
@@ -222,15 +235,7 @@ TEST(ReaderToLockedBroker, LogsInWithThePasswordFromItsFile)
     BrokerSubscriber dashboard("dashboard", false);
     dashboard.SetLogin("meter", "right horse");
     ASSERT_TRUE(dashboard.Connect(broker.Port(), {StateTopic}));
-    TempDirectory dir;
-    const std::string passwordFile = dir / "password";
-    std::ofstream(passwordFile) << "right horse\n";
-    ASSERT_EQ(::chmod(passwordFile.c_str(), 0600), 0);
-
-    const ProcessResult run =
-        RunTool({Reader, "--device", sim.DevicePath(), "--json", "--mqtt", broker.Url(), "--mqtt-id", "bench1",
-                 "--mqtt-user", "meter", "--mqtt-password-file", passwordFile},
-                {}, RunWithin);
+    const ProcessResult run = ReadOnceAsMeter(sim, broker, "right horse");
     EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
     ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, 1), Within));
     EXPECT_EQ(dashboard.Payloads(StateTopic), LinesOf(run.out));
@@ -243,15 +248,7 @@ TEST(ReaderToLockedBroker, AOneShotReadWhoseLoginIsRefusedFails)
     ModuleSimulator sim;
     sim.SetScriptedReadings(ScriptedValues());
     ASSERT_TRUE(sim.Start()) << sim.Error();
-    TempDirectory dir;
-    const std::string passwordFile = dir / "password";
-    std::ofstream(passwordFile) << "wrong\n";
-    ASSERT_EQ(::chmod(passwordFile.c_str(), 0600), 0);
-
-    const ProcessResult run =
-        RunTool({Reader, "--device", sim.DevicePath(), "--json", "--mqtt", broker.Url(), "--mqtt-id", "bench1",
-                 "--mqtt-user", "meter", "--mqtt-password-file", passwordFile},
-                {}, RunWithin);
+    const ProcessResult run = ReadOnceAsMeter(sim, broker, "wrong");
     EXPECT_EQ(run.exitCode, ExitUndelivered) << run.err;
     EXPECT_EQ(LinesOf(run.out).size(), 1u) << "the reading itself is there";
     EXPECT_NE(run.err.find("refused the connection: Connection Refused: not authorised."), std::string::npos)

@@ -237,6 +237,14 @@ bool CSerial::ApplyTimeouts(std::optional<std::chrono::milliseconds> firstByteWi
     return true;
 }
 
+bool CSerial::ApplyTransferTimeouts(std::optional<std::chrono::milliseconds> firstByteWithin)
+{
+    if (ApplyTimeouts(firstByteWithin))
+        return true;
+    const DWORD code = ::GetLastError();
+    return Fail(StepTimeouts, code, TransferFailureKindOfWin32(code));
+}
+
 void CSerial::Close()
 {
     std::lock_guard<std::mutex> lock(transferMutex_);
@@ -294,10 +302,8 @@ bool CSerial::Read(unsigned count, uint8_t* buffer, unsigned& bytesRead)
     std::lock_guard<std::mutex> lock(transferMutex_);
     if (!open_)
         return Fail(StepRead, ERROR_INVALID_HANDLE, PortErrorKind::Other);
-    if (!ApplyTimeouts()) {
-        const DWORD code = ::GetLastError();
-        return Fail(StepTimeouts, code, TransferFailureKindOfWin32(code));
-    }
+    if (!ApplyTransferTimeouts())
+        return false;
     count = std::min(count, MaxTransferBytes);
     // The driver ends the read by its total time-out at the latest (the constant plus so much
     // per requested byte: 1000 ms + 20 ms a byte).
@@ -332,11 +338,8 @@ bool CSerial::ReadUntilQuiet(unsigned count, uint8_t* buffer, unsigned& bytesRea
             return true;
         const unsigned ask = waiting.cbInQue > 0 ? std::min<unsigned>(waiting.cbInQue, count - bytesRead) : 1;
         const std::chrono::milliseconds within = waiting.cbInQue > 0 ? std::chrono::milliseconds(1) : left;
-        if (!ApplyTimeouts(within)) {
-            const DWORD code = ::GetLastError();
-            Fail(StepTimeouts, code, TransferFailureKindOfWin32(code));
+        if (!ApplyTransferTimeouts(within))
             return FailTransfer();
-        }
         if (!ReadPiece(ask, buffer + bytesRead, Ms(within), bytesRead))
             return FailTransfer();
     }
@@ -348,10 +351,8 @@ bool CSerial::Write(unsigned count, const uint8_t* data)
     std::lock_guard<std::mutex> lock(transferMutex_);
     if (!open_)
         return Fail(StepWrite, ERROR_INVALID_HANDLE, PortErrorKind::Other);
-    if (!ApplyTimeouts()) {
-        const DWORD code = ::GetLastError();
-        return Fail(StepTimeouts, code, TransferFailureKindOfWin32(code));
-    }
+    if (!ApplyTransferTimeouts())
+        return false;
     count = std::min(count, MaxTransferBytes);
     // The constant plus so much per byte for the whole write (1000 ms + 10 ms).
     const DWORD driverMs = Ms(timeouts_.writeTotalConstant + timeouts_.writeTotalPerByte * count);
