@@ -1,13 +1,16 @@
 // The program as the desktop starts it, driven to measuring COM1 as a user would ("Set COM
 // Port", OK, "Start Measure"), for tests that end it from outside. Prints "measuring" once
 // measuring has started and "ended" once the program's run is over (the window and its worker
-// gone), then returns the run's exit code.
+// gone), then returns the run's exit code. With VEVOZI_TEST_WARN_ON_GUI_THREAD set it then
+// prints "warning" and has Qt warn on the GUI thread, which goes to stderr like any of Qt's
+// messages.
 #include "app/CMERIDOXVevoziApp.h"
 #include "app/CMERIDOXVevoziDlg.h"
 #include "tests/app/WindowDriver.h"
 
 #include <QTimer>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -30,6 +33,10 @@ int main(int argc, char** argv)
         ChoosePort(*window, 1);
         ButtonOf(*window, "Start Measure")->click();
         std::cout << "measuring" << std::endl;
+        if (std::getenv("VEVOZI_TEST_WARN_ON_GUI_THREAD") != nullptr) {
+            std::cout << "warning" << std::endl;
+            qWarning("a warning on the GUI thread");
+        }
     });
     const int result = app.Run();
     std::cout << "ended" << std::endl;

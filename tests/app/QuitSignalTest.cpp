@@ -68,3 +68,26 @@ TEST(QuitSignal, ABlockedStderrDoesNotHoldTheProgramUp)
     EXPECT_EQ(end.exitCode, 0);
     EXPECT_EQ(end.out, "measuring\nended\n");
 }
+
+// The same with the GUI thread itself waiting for the blocked stderr (one of Qt's warnings): the
+// event loop cannot take the request until the signal's handler has marked the program as
+// ending, which gives the line up.
+TEST(QuitSignal, AStderrBlockedOnTheGuiThreadDoesNotHoldTheProgramUp)
+{
+    TempDirectory dir;
+    ModuleSimulator sim;
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    BlockedPipe stderrPipe;
+    ASSERT_TRUE(stderrPipe.Full());
+    ChildProcess child({VEVOZI_MEASURING_CHILD},
+                       {ComPortEnvironmentName(1) + "=" + sim.DevicePath(), "XDG_RUNTIME_DIR=" + dir.Path(),
+                        "VEVOZI_TEST_WARN_ON_GUI_THREAD=1"},
+                       ChildOutput{ChildOutput::Captured, stderrPipe.WriteEnd()});
+    ASSERT_TRUE(child.WaitForOutput("warning\n", seconds(20))) << child.OutputSoFar();
+    child.Signal(SIGTERM);
+    const ProcessResult end = child.Finish(ReadTimeout + EndMargin);
+    ASSERT_FALSE(end.timedOut) << "still running";
+    ASSERT_TRUE(end.exited) << "killed by the signal instead of ending";
+    EXPECT_EQ(end.exitCode, 0);
+    EXPECT_EQ(end.out, "measuring\nwarning\nended\n");
+}
