@@ -31,19 +31,18 @@ BOOL WINAPI OnControl(DWORD event)
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-        onRequest();   // first: the loop may act on the event at once
-        ::SetEvent(state.requested);
-        return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-        onRequest();   // first: the loop may act on the event at once
-        ::SetEvent(state.requested);
-        (void)::WaitForSingleObject(state.released, EndBySelfWithinMs);
-        return TRUE;
+        break;
     default:
         return FALSE;
     }
+    onRequest();   // first: the loop may act on the event at once
+    ::SetEvent(state.requested);
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        (void)::WaitForSingleObject(state.released, EndBySelfWithinMs);
+    return TRUE;
 }
 } // namespace
 

@@ -212,43 +212,46 @@ TEST_F(ReaderToBroker, TakesPrefixNoDiscoveryAndTheIdOfItsDevice)
         << "no discovery configs";
 }
 
-// One reading published as the user "meter", whose password the reader takes from a file
-// only its owner reads.
-ProcessResult ReadOnceAsMeter(const ModuleSimulator& sim, const TestBroker& broker, const std::string& password)
-{
-    TempDirectory dir;
-    const std::string passwordFile = dir / "password";
-    std::ofstream(passwordFile) << password << "\n";
-    EXPECT_EQ(::chmod(passwordFile.c_str(), 0600), 0);
-    return RunTool({Reader, "--device", sim.DevicePath(), "--json", "--mqtt", broker.Url(), "--mqtt-id", "bench1",
-                    "--mqtt-user", "meter", "--mqtt-password-file", passwordFile},
-                   {}, RunWithin);
-}
+// A broker that lets in only the user "meter" with the password "right horse", and a module.
+class ReaderToLockedBroker : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(broker.Start()) << broker.Log();
+        sim.SetScriptedReadings(ScriptedValues());
+        ASSERT_TRUE(sim.Start()) << sim.Error();
+    }
+    // One reading published as "meter", whose password the reader takes from a file only its
+    // owner reads.
+    ProcessResult ReadOnceAsMeter(const std::string& password)
+    {
+        TempDirectory dir;
+        const std::string passwordFile = dir / "password";
+        std::ofstream(passwordFile) << password << "\n";
+        EXPECT_EQ(::chmod(passwordFile.c_str(), 0600), 0);
+        return RunTool({Reader, "--device", sim.DevicePath(), "--json", "--mqtt", broker.Url(), "--mqtt-id",
+                        "bench1", "--mqtt-user", "meter", "--mqtt-password-file", passwordFile},
+                       {}, RunWithin);
+    }
 
-TEST(ReaderToLockedBroker, LogsInWithThePasswordFromItsFile)
-{
-    TestBroker broker(BrokerUser{"meter", "right horse"});
-    ASSERT_TRUE(broker.Start()) << broker.Log();
+    TestBroker broker{BrokerUser{"meter", "right horse"}};
     ModuleSimulator sim;
-    sim.SetScriptedReadings(ScriptedValues());
-    ASSERT_TRUE(sim.Start()) << sim.Error();
+};
+
+TEST_F(ReaderToLockedBroker, LogsInWithThePasswordFromItsFile)
+{
     BrokerSubscriber dashboard("dashboard", false);
     dashboard.SetLogin("meter", "right horse");
     ASSERT_TRUE(dashboard.Connect(broker.Port(), {StateTopic}));
-    const ProcessResult run = ReadOnceAsMeter(sim, broker, "right horse");
+    const ProcessResult run = ReadOnceAsMeter("right horse");
     EXPECT_EQ(run.exitCode, EXIT_SUCCESS) << run.err;
     ASSERT_TRUE(dashboard.WaitUntil(CountOn(StateTopic, 1), Within));
     EXPECT_EQ(dashboard.Payloads(StateTopic), LinesOf(run.out));
 }
 
-TEST(ReaderToLockedBroker, AOneShotReadWhoseLoginIsRefusedFails)
+TEST_F(ReaderToLockedBroker, AOneShotReadWhoseLoginIsRefusedFails)
 {
-    TestBroker broker(BrokerUser{"meter", "right horse"});
-    ASSERT_TRUE(broker.Start()) << broker.Log();
-    ModuleSimulator sim;
-    sim.SetScriptedReadings(ScriptedValues());
-    ASSERT_TRUE(sim.Start()) << sim.Error();
-    const ProcessResult run = ReadOnceAsMeter(sim, broker, "wrong");
+    const ProcessResult run = ReadOnceAsMeter("wrong");
     EXPECT_EQ(run.exitCode, ExitUndelivered) << run.err;
     EXPECT_EQ(LinesOf(run.out).size(), 1u) << "the reading itself is there";
     EXPECT_NE(run.err.find("refused the connection: Connection Refused: not authorised."), std::string::npos)
